@@ -1,0 +1,115 @@
+#include "common/numeric_text.h"
+
+#include <string>
+
+namespace stockloc {
+
+namespace {
+
+constexpr int kMaxIntegerDigits = 10;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Where the text of a number ends: its end, its first NUL byte, or the first space after
+// its first non-space character.
+std::string_view number_span(std::string_view text) {
+  std::size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  text = text.substr(start);
+  return text.substr(0, text.find(' '));
+}
+
+}  // namespace
+
+std::optional<Decimal> parse_number(std::string_view text) {
+  std::string_view s = number_span(text);
+  if (s.empty()) return Decimal{};
+
+  std::size_t i = 0;
+  bool negative = false;
+  if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
+
+  std::string digits;        // every mantissa digit, leading zeros dropped
+  long point = -1;           // digits before the point, once the point is seen
+  bool any_digit = false;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (is_digit(c)) {
+      any_digit = true;
+      if (digits.empty() && c == '0' && point < 0) continue;
+      digits.push_back(c);
+    } else if (c == '.' && point < 0) {
+      point = static_cast<long>(digits.size());
+    } else {
+      break;
+    }
+  }
+  if (!any_digit) return std::nullopt;
+  long integer_digits = point < 0 ? static_cast<long>(digits.size()) : point;
+
+  if (i < s.size()) {
+    if (s[i] != 'e' && s[i] != 'E') return std::nullopt;
+    ++i;
+    bool exp_negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) exp_negative = s[i++] == '-';
+    if (i == s.size()) return std::nullopt;
+    long exponent = 0;
+    for (; i < s.size(); ++i) {
+      if (!is_digit(s[i])) return std::nullopt;
+      if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+    }
+    integer_digits += exp_negative ? -exponent : exponent;
+  }
+
+  // Skip zeros that a fraction such as ".005" kept at the front of the digits.
+  std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return Decimal{};
+  digits.erase(0, first);
+  integer_digits -= static_cast<long>(first);
+
+  if (integer_digits > kMaxIntegerDigits) {
+    int128 max = int128(9999999999) * Decimal::kOne + (Decimal::kOne - 1);
+    return Decimal::from_units(negative ? -max : max);
+  }
+  // The value is 0.<digits> x 10^integer_digits: its units are its leading digits.
+  const long take = integer_digits + Decimal::kScale;
+  int128 units = 0;
+  for (long k = 0; k < take; ++k) {
+    units = units * 10 + (k < static_cast<long>(digits.size()) ? digits[k] - '0' : 0);
+  }
+  return Decimal::from_units(negative ? -units : units);
+}
+
+std::string format_number(Decimal v) {
+  int128 u = v.abs().units();
+  std::string whole;
+  int128 w = u / Decimal::kOne;
+  do {
+    whole.insert(whole.begin(), static_cast<char>('0' + static_cast<int>(w % 10)));
+    w /= 10;
+  } while (w > 0);
+  std::string fraction(Decimal::kScale, '0');
+  int128 f = u % Decimal::kOne;
+  for (int i = Decimal::kScale; i-- > 0;) {
+    fraction[i] = static_cast<char>('0' + static_cast<int>(f % 10));
+    f /= 10;
+  }
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  std::string out = v.negative() ? "-" : "";
+  out += whole;
+  if (!fraction.empty()) out += "." + fraction;
+  return out;
+}
+
+NumberText fit_number_text(std::string_view driver_text) {
+  std::string_view s = number_span(driver_text);
+  if (s.size() <= NumberText::width) return NumberText(s);
+  std::optional<Decimal> v = parse_number(s);
+  if (!v) return NumberText(s);  // NUMPARSE rejects it as it stands
+  std::string text = format_number(*v);
+  return NumberText(std::string_view(text).substr(0, NumberText::width));
+}
+
+}  // namespace stockloc

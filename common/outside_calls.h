@@ -1,0 +1,47 @@
+// Calls from a component to the programs of the suite: SQLNOTE after a failed ODBC call,
+// NUMPARSE for every numeric column, and the programs that RSVCHECK consults.
+//
+// Each call resolves its entry through the cache (suite_entry.h) and stores the entry's
+// result in call_status. A program that cannot be loaded is not called: call_status
+// becomes -1 and the return code "09999" (unless a code is already set).
+#pragma once
+
+#include <sql.h>
+
+#include "common/call_context.h"
+#include "common/fields.h"
+#include "common/suite_entry.h"
+
+namespace stockloc {
+
+inline constexpr std::int16_t kSkippedCall = -1;
+
+// Calls `entry` with `args`; false when it could not be loaded.
+template <class Fn, class... Args>
+bool call_program(CallContext& ctx, SuiteEntry<Fn>& entry, Args... args) {
+  Fn fn = entry.get();
+  if (!fn) {
+    ctx.record(kSkippedCall);
+    ctx.fail_read();
+    return false;
+  }
+  ctx.record(fn(args...));
+  return true;
+}
+
+// Reports the failed ODBC call of `statement_handle` through SQLNOTE; its result replaces
+// the failed call's in call_status.
+void report_failure(CallContext& ctx, SQLHSTMT* statement_handle);
+
+// NUMPARSE on one column's text, moved into `target` under the move rule.
+template <class Target>
+void convert_number(CallContext& ctx, const NumberText& text, Target& target);
+
+NumberValue numparse(CallContext& ctx, const NumberText& text);
+
+template <class Target>
+void convert_number(CallContext& ctx, const NumberText& text, Target& target) {
+  target.set(numparse(ctx, text).value());
+}
+
+}  // namespace stockloc

@@ -1,0 +1,160 @@
+#include "common/statement.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "common/numeric_text.h"
+#include "common/odbc_api.h"
+#include "common/outside_calls.h"
+
+namespace stockloc {
+
+namespace {
+
+constexpr SQLUSMALLINT kCursorType = SQL_CURSOR_TYPE;      // 6
+constexpr SQLULEN kCursorStatic = SQL_CURSOR_STATIC;       // 3
+constexpr std::size_t kDateTextWidth = 10;                 // YYYY-MM-DD
+
+// Calls an ODBC function that may be missing from the process: a missing one fails.
+template <class Fn, class... Args>
+int odbc_call(Fn fn, Args... args) {
+  return fn ? fn(args...) : SQL_ERROR;
+}
+
+// The buffer length handed to SQLBindCol: the field and its NUL for text (a longer value
+// is cut by the driver and the fetch fails), room for any number an engine returns
+// otherwise.
+SQLLEN buffer_length(const Column& c, std::size_t capacity) {
+  switch (c.kind) {
+    case Column::Kind::text: return static_cast<SQLLEN>(c.width + 1);
+    case Column::Kind::date: return static_cast<SQLLEN>(kDateTextWidth + 1);
+    case Column::Kind::count:
+    case Column::Kind::number: break;
+  }
+  return static_cast<SQLLEN>(capacity);
+}
+
+char reset_char(Column::Kind k) {
+  return (k == Column::Kind::count || k == Column::Kind::date) ? '0' : ' ';
+}
+
+// YYYY-MM-DD as YYYYMMDD; any other text as it stands.
+std::string_view date_digits(std::string_view v, std::array<char, 8>& out) {
+  if (v.size() == kDateTextWidth && v[4] == '-' && v[7] == '-') {
+    std::copy_n(v.data(), 4, out.data());
+    std::copy_n(v.data() + 5, 2, out.data() + 4);
+    std::copy_n(v.data() + 8, 2, out.data() + 6);
+    return {out.data(), out.size()};
+  }
+  return v;
+}
+
+}  // namespace
+
+Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Column> columns)
+    : ctx_(ctx) {
+  const OdbcApi& api = odbc_api();
+
+  handle_ = nullptr;
+  int allocated = odbc_call(api.alloc_stmt, *ctx_.params.conn_handle, &handle_);
+  check(allocated, allocated == SQL_SUCCESS, true);
+
+  if (ctx_.wants_static_cursor()) {
+    int set = odbc_call(api.set_stmt_option, handle_, kCursorType, kCursorStatic);
+    check(set, set == SQL_SUCCESS, false);
+  }
+
+  const std::vector<SqlValue>& values = sql.values();
+  value_lengths_.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    value_lengths_[i] = static_cast<SQLLEN>(values[i].value.size());
+    int bound = odbc_call(api.bind_parameter, handle_, static_cast<SQLUSMALLINT>(i + 1),
+                    static_cast<SQLSMALLINT>(SQL_PARAM_INPUT),
+                    static_cast<SQLSMALLINT>(SQL_C_CHAR), static_cast<SQLSMALLINT>(SQL_CHAR),
+                    static_cast<SQLULEN>(values[i].column_size), static_cast<SQLSMALLINT>(0),
+                    const_cast<char*>(values[i].value.data()), value_lengths_[i],
+                    &value_lengths_[i]);
+    check(bound, bound == SQL_SUCCESS, true);
+  }
+
+  int executed = odbc_call(api.exec_direct, handle_,
+                           reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.str().c_str())),
+                           static_cast<SQLINTEGER>(SQL_NTS));
+  check(executed, executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO, true);
+
+  columns_.reserve(columns.size());
+  SQLUSMALLINT number = 0;
+  for (const Column& c : columns) {
+    Bound& b = columns_.emplace_back(Bound{c, {}, 0});
+    int bound = odbc_call(api.bind_col, handle_, ++number, static_cast<SQLSMALLINT>(SQL_C_CHAR),
+                          static_cast<SQLPOINTER>(b.buffer.data()),
+                          buffer_length(c, b.buffer.size()), &b.indicator);
+    check(bound, bound == SQL_SUCCESS, true);
+  }
+}
+
+Statement::~Statement() {
+  int dropped = odbc_call(odbc_api().free_stmt, handle_, static_cast<SQLUSMALLINT>(SQL_DROP));
+  ctx_.record(dropped);
+  handle_ = nullptr;
+  if (dropped != SQL_SUCCESS) report_failure(ctx_, &handle_);
+  if (failed_) ctx_.fail_read();
+}
+
+void Statement::check(int result, bool succeeded, bool is_read) {
+  ctx_.record(result);
+  if (succeeded) return;
+  if (is_read) failed_ = true;
+  report_failure(ctx_, &handle_);
+}
+
+bool Statement::fetch() {
+  reset_targets();
+  int result = odbc_call(odbc_api().fetch, handle_);
+  ctx_.record(result);
+  if (result != SQL_SUCCESS && result != SQL_NO_DATA) {
+    failed_ = true;
+    report_failure(ctx_, &handle_);
+  }
+  if (result != SQL_SUCCESS) return false;
+  deliver_row();
+  return true;
+}
+
+void Statement::reset_targets() {
+  for (Bound& b : columns_) std::fill_n(b.column.field, b.column.width, reset_char(b.column.kind));
+}
+
+void Statement::deliver_row() {
+  for (Bound& b : columns_) {
+    if (b.indicator == SQL_NULL_DATA) continue;  // the reset value stands
+    const Column& c = b.column;
+    std::string_view v(b.buffer.data(), strnlen(b.buffer.data(), b.buffer.size()));
+    switch (c.kind) {
+      case Column::Kind::text:
+        field_rules::put_text(c.field, c.width, v);
+        break;
+      case Column::Kind::number:
+        std::copy_n(fit_number_text(v).data(), c.width, c.field);
+        break;
+      case Column::Kind::count: {
+        std::optional<Decimal> n = parse_number(v);
+        if (!n) failed_ = true;
+        field_rules::write_digits(c.field, c.width, 0, false, n.value_or(Decimal{}));
+        break;
+      }
+      case Column::Kind::date: {
+        std::array<char, 8> digits{};
+        std::string_view d = date_digits(v, digits);
+        std::size_t k = std::min(d.size(), c.width);
+        std::copy_n(d.data(), k, c.field);
+        if (d.size() > c.width) failed_ = true;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace stockloc

@@ -1,0 +1,69 @@
+#include "common/suite_entry.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace stockloc {
+
+namespace {
+
+std::string find_suite_root() {
+  namespace fs = std::filesystem;
+  Dl_info info{};
+  std::error_code ec;
+  if (dladdr(reinterpret_cast<void*>(&find_suite_root), &info) && info.dli_fname) {
+    fs::path self = fs::absolute(info.dli_fname, ec);
+    for (fs::path dir = self.parent_path(); !dir.empty() && dir != dir.root_path();
+         dir = dir.parent_path()) {
+      if (dir.filename() == "PGMS") return dir.parent_path().string() + "/";
+    }
+  }
+  fs::path cwd = fs::current_path(ec);
+  return ec ? std::string("./") : cwd.string() + "/";
+}
+
+}  // namespace
+
+const std::string& suite_root() {
+  static const std::string root = find_suite_root();
+  return root;
+}
+
+void* SuiteLibrary::resolve() {
+  std::call_once(once_, [this] { load(); });
+  return entry_;
+}
+
+void SuiteLibrary::load() {
+  const std::string path = suite_root() + relative_path_;
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    std::fprintf(stderr, "stockloc: cannot load %s: %s\n", path.c_str(), dlerror());
+    return;
+  }
+  entry_ = dlsym(library, entry_name_);
+  if (!entry_) {
+    std::fprintf(stderr, "stockloc: no entry %s in %s: %s\n", entry_name_, path.c_str(),
+                 dlerror());
+  }
+}
+
+#define STOCKLOC_SUITE_ENTRY(fn_name, type, path, entry) \
+  SuiteEntry<type>& fn_name() {                          \
+    static SuiteEntry<type> slot(path, entry);           \
+    return slot;                                         \
+  }
+
+STOCKLOC_SUITE_ENTRY(sqlnote_entry, stockloc_sqlnote_fn, "PGMS/SQLNOTE.so", "SQLNOTE")
+STOCKLOC_SUITE_ENTRY(numparse_entry, stockloc_numparse_fn, "PGMS/NUMPARSE.so", "NUMPARSE")
+STOCKLOC_SUITE_ENTRY(stkavail_entry, stockloc_stkavail_fn, "PGMS/STK/STKAVAIL.so", "STKAVAIL")
+STOCKLOC_SUITE_ENTRY(lococcup_entry, stockloc_lococcup_fn, "PGMS/STK/LOCOCCUP.so", "LOCOCCUP")
+STOCKLOC_SUITE_ENTRY(auxproga_entry, stockloc_auxproga_fn, "PGMS/STK/AUXPROGA.so", "AUXPROGA")
+STOCKLOC_SUITE_ENTRY(auxprogb_entry, stockloc_auxprogb_fn, "PGMS/STK/AUXPROGB.so", "AUXPROGB")
+STOCKLOC_SUITE_ENTRY(auxprogc_entry, stockloc_auxprogc_fn, "PGMS/STK/AUXPROGC.so", "AUXPROGC")
+
+#undef STOCKLOC_SUITE_ENTRY
+
+}  // namespace stockloc

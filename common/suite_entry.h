@@ -1,0 +1,59 @@
+// The cache of resolved entries of the suite's programs.
+//
+// A program is named by its path under the suite root ("PGMS/STK/STKAVAIL.so") and its
+// entry ("STKAVAIL"). The suite root is the folder that holds the PGMS folder in which
+// this component itself lies, or the current directory when it lies in no PGMS folder.
+// Each entry is loaded on first use, once per process and component, safely when several
+// threads make the first call at once, and kept for the rest of the process. A library or
+// entry that cannot be loaded is reported once on standard error (path and the loader's
+// message) and stays unresolved.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "stockloc.h"
+
+namespace stockloc {
+
+// The suite root of this component, with a trailing slash.
+const std::string& suite_root();
+
+class SuiteLibrary {
+ public:
+  constexpr SuiteLibrary(const char* relative_path, const char* entry_name)
+      : relative_path_(relative_path), entry_name_(entry_name) {}
+
+  // The entry's address, or null when it cannot be loaded.
+  void* resolve();
+
+ private:
+  void load();
+
+  const char* relative_path_;
+  const char* entry_name_;
+  std::once_flag once_;
+  void* entry_ = nullptr;
+};
+
+template <class Fn>
+class SuiteEntry {
+ public:
+  constexpr SuiteEntry(const char* relative_path, const char* entry_name)
+      : library_(relative_path, entry_name) {}
+  Fn get() { return reinterpret_cast<Fn>(library_.resolve()); }
+
+ private:
+  SuiteLibrary library_;
+};
+
+// The programs of the suite; each component holds its own slots.
+SuiteEntry<stockloc_sqlnote_fn>& sqlnote_entry();
+SuiteEntry<stockloc_numparse_fn>& numparse_entry();
+SuiteEntry<stockloc_stkavail_fn>& stkavail_entry();
+SuiteEntry<stockloc_lococcup_fn>& lococcup_entry();
+SuiteEntry<stockloc_auxproga_fn>& auxproga_entry();
+SuiteEntry<stockloc_auxprogb_fn>& auxprogb_entry();
+SuiteEntry<stockloc_auxprogc_fn>& auxprogc_entry();
+
+}  // namespace stockloc

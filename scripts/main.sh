@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The main job on a fresh Debian machine (as root): installs what is missing, builds, and
+# validates every order of the embedded sample database.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+if [ -x build/stockloc ]; then
+  exec build/stockloc check-order --sample-orders
+fi
+echo "build/stockloc is not built yet" >&2
+exit 1

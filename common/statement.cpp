@@ -79,10 +79,21 @@ Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Col
     check(bound, bound == SQL_SUCCESS, true);
   }
 
-  int executed = odbc_call(api.exec_direct, handle_,
-                           reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.str().c_str())),
-                           static_cast<SQLINTEGER>(SQL_NTS));
-  check(executed, executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO, true);
+  // A value holding a NUL byte cannot reach the database as it is (drivers and engines cut
+  // it there, so it would match what it does not hold): the statement is not executed and
+  // the read fails.
+  if (std::any_of(values.begin(), values.end(), [](const SqlValue& v) {
+        return v.value.find('\0') != std::string::npos;
+      })) {
+    report_unexpected("statement", "a value holding a NUL byte was not sent");
+    ctx_.record(SQL_ERROR);
+    failed_ = true;
+  } else {
+    int executed = odbc_call(api.exec_direct, handle_,
+                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.str().c_str())),
+                             static_cast<SQLINTEGER>(SQL_NTS));
+    check(executed, executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO, true);
+  }
 
   columns_.reserve(columns.size());
   SQLUSMALLINT number = 0;

@@ -13,7 +13,7 @@ work=$(mktemp -d /tmp/stockloc-test.XXXXXX)
 chmod 755 "$work"
 pg_port=${STOCKLOC_PG_PORT:-55432}
 cleanup() {
-  "$root/scripts/pg-server.sh" stop "$work/pg" "$pg_port" >/dev/null 2>&1 || true
+  "$root/scripts/pg-server.sh" stop "$work/pg" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT

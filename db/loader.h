@@ -1,0 +1,80 @@
+// Database loader: creates the tables that the stock-location components read, on SQLite,
+// PostgreSQL or MariaDB, and fills them (given rows or the built-in sample data set).
+//
+// Every function works on a connection the caller has opened (ODBC 3) and throws
+// stockloc::db::Error when a call fails. The schema scripts and the sample data are built
+// into the library, so a program that uses it needs no files at run time.
+#ifndef STOCKLOC_DB_LOADER_H
+#define STOCKLOC_DB_LOADER_H
+
+#include <sql.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/error.h"
+
+namespace stockloc::db {
+
+enum class Engine { sqlite, postgresql, mariadb };
+
+// "sqlite", "postgresql", "mariadb".
+std::string_view engine_name(Engine engine);
+// The engine of one of those names (exact, lower case); nothing for any other text.
+std::optional<Engine> engine_from_name(std::string_view name);
+// The engine behind an open connection, from the driver's SQL_DBMS_NAME.
+Engine detect_engine(SQLHDBC dbc);
+
+// Makes a session treat fixed-width codes like the others: on SQLite LIKE becomes
+// case-sensitive (PRAGMA case_sensitive_like); on MariaDB PAD_CHAR_TO_FULL_LENGTH is added to
+// the session's sql_mode, so CHAR values come back at full width. Nothing on PostgreSQL.
+void configure_session(SQLHDBC dbc, Engine engine);
+
+// The schema script of an engine, and running it on a connection (into its current database,
+// or on PostgreSQL into the first schema of its search_path).
+std::string_view schema_script(Engine engine);
+void create_schema(SQLHDBC dbc, Engine engine);
+
+// One value per column: text as it is stored (a code, or a number as decimal text such as
+// "12.500"), or NULL.
+using Value = std::optional<std::string>;
+using Row = std::vector<Value>;
+using Rows = std::vector<Row>;
+
+// Inserts rows into a table, with bound parameters. Each row holds a value for every column
+// of the table in the table's order, or, with the second form, for the named columns in the
+// order named (the other columns are left to their defaults). A value for a CHAR column is
+// sent padded with spaces to the column's width as the driver describes it; a longer value is
+// refused. All rows go in one transaction: when autocommit is on it is turned off, the rows
+// are committed (or rolled back on failure) and autocommit is turned on again; when the caller
+// already has a transaction open the rows join it and the caller ends it.
+void insert_rows(SQLHDBC dbc, std::string_view table, const Rows& rows);
+void insert_rows(SQLHDBC dbc, std::string_view table, const std::vector<std::string>& columns,
+                 const Rows& rows);
+
+// Loads the sample data set (company "01", unit "NORTE") into tables created by
+// create_schema, in one transaction as insert_rows does.
+void load_sample(SQLHDBC dbc);
+
+// A reservation check of the sample data set and the return code it must give.
+struct SampleOrder {
+    std::string order_number;           // ten digits
+    std::string location_filter;        // as given, not padded; empty = blank
+    std::string access_flag;            // "N" or "S"
+    std::string employee_registration;  // not padded
+    std::string expected_code;          // five digits
+    std::string description;
+};
+std::vector<SampleOrder> sample_orders();
+
+// Runs one statement; any rows it gives are discarded.
+void execute(SQLHDBC dbc, std::string_view sql);
+// Runs one statement and returns every row, each column as the text the driver gives for it
+// (SQL_C_CHAR), NULL as std::nullopt.
+Rows query(SQLHDBC dbc, std::string_view sql);
+
+}  // namespace stockloc::db
+
+#endif

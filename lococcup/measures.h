@@ -1,0 +1,19 @@
+// Unit measures of an item (ENGAITCD) and the load stored at a location (ADMAESTQ times
+// ENGAITCD). The database returns each figure as text; NUMPARSE turns it into a number,
+// which is kept with three decimals (the rest dropped, the sign dropped). A failed read
+// leaves "09999" (statement.h).
+#pragma once
+
+#include "common/call_context.h"
+#include "lococcup/params.h"
+#include "lococcup/work_record.h"
+
+namespace stockloc::lococcup {
+
+// unit_volume, unit_weight, unit_area of item_code; zeros when the item has no row.
+void read_item_measures(CallContext& ctx, const Params& p, WorkRecord& w);
+// weight_sum, volume_sum, area_sum over the stock rows of the location whose item has a
+// row in ENGAITCD; zeros when the location holds no stock.
+void sum_location_load(CallContext& ctx, const Params& p, WorkRecord& w);
+
+}  // namespace stockloc::lococcup

@@ -1,0 +1,127 @@
+// Capacity phase, one location at a time: which reserved lots and items would be new there,
+// the single-use rule, the item and lot limits (through LOCOCCUP), then weight, volume and
+// area against the location's maxima.
+#include "common/outside_calls.h"
+#include "common/statement.h"
+#include "rsvcheck/callees.h"
+#include "rsvcheck/work.h"
+
+namespace stockloc::rsvcheck {
+
+namespace {
+
+const Decimal kOne = Decimal::whole(1);
+
+Sql new_lot_query(const Work& w) {
+  Sql sql("SELECT AOERE_COD_ITEM,AOERE_LOTE FROM VNDAOERE WHERE AOERE_EMPRESA = ");
+  sql.value(w.ctx.company).text(" AND AOERE_UNIDADE = ").value(w.ctx.unit);
+  sql.text(" AND AOERE_NUMERO_OE = ").value(w.request.order_number);
+  sql.text(" AND AOERE_LOCALIZACAO = ").value(w.current.location);
+  sql.text(
+      " AND NOT EXISTS (SELECT * FROM ADMAESTQ WHERE AESTQ_EMPRESA = AOERE_EMPRESA"
+      " AND AESTQ_UNIDADE = AOERE_UNIDADE AND AESTQ_COD_ITEM = AOERE_COD_ITEM"
+      " AND AESTQ_LOCALIZACAO = AOERE_LOCALIZACAO AND AESTQ_LOTE = AOERE_LOTE)"
+      " GROUP BY AOERE_COD_ITEM,AOERE_LOTE ORDER BY AOERE_COD_ITEM,AOERE_LOTE");
+  return sql;
+}
+
+// The location has a rule that new items or lots could break.
+bool limits_items(const LocationEntry& at) {
+  return is_no(at.mixed_items) || (is_yes(at.mixed_items) && !at.max_items.is_zero());
+}
+bool limits_lots(const LocationEntry& at) {
+  return is_no(at.mixed_lots) || (is_yes(at.mixed_lots) && !at.max_lots.is_zero());
+}
+
+// The reserved (item, lot) pairs without a stock record at the location, grouped by item;
+// an item whose group STKAVAIL finds no stock of at the location is a new item.
+void scan_new_lots(Work& w) {
+  CallContext& ctx = w.ctx;
+  Text<STOCKLOC_ITEM_LEN> row_item;
+  Text<STOCKLOC_LOT_LEN> row_lot;
+  Statement st(ctx, new_lot_query(w), {Column::text(row_item), Column::text(row_lot)});
+  bool row = st.fetch();
+  while (row && ctx.ok()) {
+    ask_stkavail(w, "6", row_item.data(), w.current.location.data());
+    if (ctx.return_code == STOCKLOC_RC_NO_STOCK) {
+      ctx.set_code(STOCKLOC_RC_OK);
+      w.new_item_count = w.new_item_count + kOne;
+    }
+    w.check_item = row_item;
+    NewLotEntry& group = w.new_lots.emplace_back(NewLotEntry{row_item, Decimal{}});
+    // Whether a row is present is this statement's own answer, never a callee's result.
+    while (row && row_item == w.check_item) {
+      w.new_lot_count = w.new_lot_count + kOne;
+      group.lots = group.lots + kOne;
+      row = st.fetch();
+    }
+  }
+}
+
+void check_limits(Work& w) {
+  CallContext& ctx = w.ctx;
+  const LocationEntry& at = w.current;
+  if (is_yes(at.unique)) {
+    if (ctx.ok() && (w.new_lot_count > kOne || w.new_item_count > kOne)) {
+      ctx.set_code(STOCKLOC_RC_SINGLE_USE);
+    }
+    if (ctx.ok() && w.new_item_count == kOne) {
+      w.check_quantity.set(kOne);  // check_item holds the one item scanned
+      ask_lococcup(w, "F");
+    }
+    return;
+  }
+  if (!is_no(at.unique)) return;
+  if (ctx.ok() && w.new_item_count > Decimal{} && limits_items(at)) {
+    w.check_quantity.set(w.new_item_count);
+    w.check_item.reset();
+    ask_lococcup(w, "I");
+  }
+  if (ctx.ok() && w.new_lot_count > Decimal{} && limits_lots(at)) {
+    for (const NewLotEntry& item : w.new_lots) {
+      if (!ctx.ok()) break;
+      w.check_quantity.set(item.lots);
+      w.check_item = item.item;
+      ask_lococcup(w, "E");
+    }
+  }
+}
+
+bool exceeds(const Measure& ordered, const Measure& stored, const Measure& maximum) {
+  return !maximum.is_zero() && ordered.value() + stored.value() > maximum.value();
+}
+
+void check_capacity(Work& w) {
+  CallContext& ctx = w.ctx;
+  const LocationEntry& at = w.current;
+  if (!ctx.ok()) return;
+  if (at.max_weight.is_zero() && at.max_volume.is_zero() && at.max_area.is_zero()) return;
+  if (at.weight.is_zero() && at.volume.is_zero() && at.area.is_zero()) return;
+  w.check_quantity.set(kOne);
+  ask_lococcup(w, "1");
+  // The comparisons run whatever code that call left.
+  if (exceeds(at.weight, w.stored_weight, at.max_weight)) {
+    ctx.set_code(STOCKLOC_RC_WEIGHT);
+  } else if (exceeds(at.volume, w.stored_volume, at.max_volume)) {
+    ctx.set_code(STOCKLOC_RC_VOLUME);
+  } else if (exceeds(at.area, w.stored_area, at.max_area)) {
+    ctx.set_code(STOCKLOC_RC_AREA);
+  }
+}
+
+}  // namespace
+
+void check_location_capacity(Work& w, const LocationEntry& entry) {
+  w.new_lots.clear();
+  w.new_lot_count = Decimal{};
+  w.new_item_count = Decimal{};
+  w.current = entry;
+
+  const LocationEntry& at = w.current;
+  bool may_break_a_rule = is_yes(at.unique) || (is_no(at.unique) && (limits_items(at) || limits_lots(at)));
+  if (w.ctx.ok() && may_break_a_rule) scan_new_lots(w);
+  check_limits(w);
+  check_capacity(w);
+}
+
+}  // namespace stockloc::rsvcheck

@@ -1,0 +1,46 @@
+// Item phase: every reserved item, in ascending item code, is submitted to AUXPROGA and its
+// reserved total compared with the stock STKAVAIL reports available.
+#include "common/outside_calls.h"
+#include "common/statement.h"
+#include "rsvcheck/callees.h"
+#include "rsvcheck/work.h"
+
+namespace stockloc::rsvcheck {
+
+namespace {
+
+Sql item_query(const Work& w) {
+  Sql sql("SELECT AOERE_COD_ITEM,SUM(AOERE_QTD_RESERVA) FROM VNDAOERE WHERE AOERE_EMPRESA = ");
+  sql.value(w.ctx.company).text(" AND AOERE_UNIDADE = ").value(w.ctx.unit);
+  sql.text(" AND AOERE_NUMERO_OE = ").value(w.request.order_number);
+  sql.text(" GROUP BY AOERE_COD_ITEM ORDER BY 1");
+  return sql;
+}
+
+}  // namespace
+
+void check_item_stock(Work& w) {
+  CallContext& ctx = w.ctx;
+  Text<STOCKLOC_ITEM_LEN> row_item;
+  NumberText reserved_text;
+  Statement st(ctx, item_query(w), {Column::text(row_item), Column::number(reserved_text)});
+  st.for_each_row_while_ok([&] {
+    Measure reserved_quantity;
+    convert_number(ctx, reserved_text, reserved_quantity);
+
+    if (ctx.ok()) ask_auxproga(w, "ADMAESTQ", row_item.view());
+
+    if (ctx.ok()) {
+      w.location_class.set("4");
+      w.lot_filter.set("%");
+      w.available_quantity.reset();
+      ask_stkavail(w, "3", row_item.data(), w.request.location_filter.data());
+    }
+
+    if (ctx.ok() && reserved_quantity.value() > w.available_quantity.value()) {
+      ctx.set_code(STOCKLOC_RC_NOT_ENOUGH_STOCK);
+    }
+  });
+}
+
+}  // namespace stockloc::rsvcheck

@@ -1,0 +1,33 @@
+// A test fixture that gives each test a fresh database on the engine of its parameter.
+#ifndef STOCKLOC_TESTS_SUPPORT_ENGINE_TEST_H
+#define STOCKLOC_TESTS_SUPPORT_ENGINE_TEST_H
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/support/engines.h"
+#include "tests/support/test_database.h"
+
+namespace stockloc::testsupport {
+
+// Derive a suite from it, write TEST_P and add STOCKLOC_INSTANTIATE_FOR_ENGINES(suite).
+// SetUp skips an engine that STOCKLOC_TEST_ENGINES does not name, and makes the database on
+// the others: one that cannot be reached fails the test with the driver's message.
+class EngineTest : public ::testing::TestWithParam<db::Engine> {
+protected:
+    void SetUp() override {
+        STOCKLOC_SKIP_UNLESS_SELECTED(GetParam());
+        database_.emplace(GetParam());
+    }
+    void TearDown() override { database_.reset(); }
+
+    TestDatabase& database() { return *database_; }
+
+private:
+    std::optional<TestDatabase> database_;
+};
+
+}  // namespace stockloc::testsupport
+
+#endif

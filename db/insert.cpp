@@ -245,9 +245,8 @@ void insert_positions(SQLHDBC dbc, std::string_view table, const std::vector<Col
                 parameters[i].set(row, rows[first + row][i]);
         if (capacity > 1) {
             std::fill(statuses.begin(), statuses.end(), SQL_PARAM_UNUSED);
-            check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE,
-                                 reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(count)), 0),
-                  SQL_HANDLE_STMT, stmt, "setting the number of rows");
+            if (!set_batch_size(stmt, count))
+                fail(SQL_HANDLE_STMT, stmt, "setting the number of rows of a batch");
         }
         const SQLRETURN rc = SQLExecute(stmt);
         if (!succeeded(rc))

@@ -65,15 +65,22 @@ start)
         port=$(as_root -N -e "SELECT @@port")
     else
         log "starting on 127.0.0.1:$port"
-        (cd / && setsid mariadbd --no-defaults --user="$server_user" --datadir="$data" \
+        # In a session of its own, holding none of the caller's descriptors, so that the
+        # server outlives this script and a caller reading its output is not kept waiting.
+        (cd / && exec setsid mariadbd --no-defaults --user="$server_user" --datadir="$data" \
             --port="$port" --bind-address=127.0.0.1 --socket="$socket" --pid-file="$pid_file" \
-            --log-error="$dir/mariadb.log" --sql-mode="$sql_mode" \
-            </dev/null >/dev/null 2>&1 &)
+            --log-error="$dir/mariadb.log" --sql-mode="$sql_mode") </dev/null >/dev/null 2>&1 &
+        pid=$!
         for _ in $(seq 1 60); do
             as_root -e "SELECT 1" >/dev/null 2>&1 && break
+            kill -0 "$pid" 2>/dev/null || break
             sleep 1
         done
-        as_root -e "SELECT 1" >/dev/null 2>&1 || { log "not ready; see $dir/mariadb.log"; exit 1; }
+        as_root -e "SELECT 1" >/dev/null 2>&1 || {
+            log "could not start; the end of $dir/mariadb.log:"
+            tail -n 5 "$dir/mariadb.log" >&2
+            exit 1
+        }
     fi
 
     password=${STOCKLOC_TEST_MARIADB_PASSWORD:-}

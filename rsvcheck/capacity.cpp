@@ -15,7 +15,7 @@ const Decimal kOne = Decimal::whole(1);
 Sql new_lot_query(const Work& w) {
   Sql sql("SELECT AOERE_COD_ITEM,AOERE_LOTE FROM VNDAOERE WHERE AOERE_EMPRESA = ");
   sql.value(w.ctx.company).text(" AND AOERE_UNIDADE = ").value(w.ctx.unit);
-  sql.text(" AND AOERE_NUMERO_OE = ").value(w.request.order_number);
+  sql.text(" AND AOERE_NUMERO_OE = ").value(w.order_number);
   sql.text(" AND AOERE_LOCALIZACAO = ").value(w.current.location);
   sql.text(
       " AND NOT EXISTS (SELECT * FROM ADMAESTQ WHERE AESTQ_EMPRESA = AOERE_EMPRESA"

@@ -12,7 +12,7 @@ namespace {
 Sql item_query(const Work& w) {
   Sql sql("SELECT AOERE_COD_ITEM,SUM(AOERE_QTD_RESERVA) FROM VNDAOERE WHERE AOERE_EMPRESA = ");
   sql.value(w.ctx.company).text(" AND AOERE_UNIDADE = ").value(w.ctx.unit);
-  sql.text(" AND AOERE_NUMERO_OE = ").value(w.request.order_number);
+  sql.text(" AND AOERE_NUMERO_OE = ").value(w.order_number);
   sql.text(" GROUP BY AOERE_COD_ITEM ORDER BY 1");
   return sql;
 }

@@ -31,7 +31,7 @@ Sql location_query(const Work& w) {
       "ALOCA_MAX_LOTES,ALOCA_MAX_PESO,ALOCA_MAX_VOLUME,ALOCA_MAX_AREA,ALOCA_STATUS "
       "FROM VNDAOERE,ENGAITCD,GRLALOCA WHERE AOERE_EMPRESA = ");
   sql.value(w.ctx.company).text(" AND AOERE_UNIDADE = ").value(w.ctx.unit);
-  sql.text(" AND AOERE_NUMERO_OE = ").value(w.request.order_number);
+  sql.text(" AND AOERE_NUMERO_OE = ").value(w.order_number);
   sql.text(
       " AND AITCD_COD_ITEM = AOERE_COD_ITEM AND ALOCA_EMPRESA = AOERE_EMPRESA"
       " AND ALOCA_UNIDADE = AOERE_UNIDADE AND ALOCA_LOCALIZACAO = AOERE_LOCALIZACAO"

@@ -38,10 +38,14 @@ struct NewLotEntry {
 };
 
 struct Work {
-  Work(CallContext& c, const Request& r) : ctx(c), request(r) {}
+  Work(CallContext& c, const Request& r)
+      : ctx(c), request(r), order_number(r.order_number.value()) {}
 
   CallContext& ctx;
   Request request;
+  // The order number that the statements bind: the caller's digits under the move rule, so
+  // a character other than "0" to "9" counts as 0 ("00000001x0" is order 0000000100).
+  Digits<STOCKLOC_ORDER_NUMBER_LEN> order_number;
 
   // Arguments of the called programs; what one phase leaves in them the next passes on.
   Text<STOCKLOC_FUNCTION_CODE_LEN> call_function;

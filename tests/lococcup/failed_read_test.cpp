@@ -182,7 +182,6 @@ TEST_F(OccupancyOnFake, AFetchWithInfoAnswers09999) {
   }
 }
 
-// The code of a check that found its row stays, even when a later step could not read.
 // A failed drop is reported but is no failed read: the check keeps what it found.
 TEST_F(OccupancyOnFake, AFailedDropDoesNotChangeTheAnswer) {
   fake::respond([](const fake::Executed& e) {

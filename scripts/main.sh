@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The main job on a fresh Debian machine (as root): installs what is missing, builds, and
-# validates every order of the embedded sample database.
+# validates every order of the embedded sample database (created on first use), one line per
+# order with its code and meaning. Exit status 0 when every order answers its expected code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 if [ -x build/stockloc ]; then
-  exec build/stockloc check-order --sample-orders
+  exec build/stockloc check-order --sample
 fi
 echo "build/stockloc is not built yet" >&2
 exit 1

@@ -1,0 +1,55 @@
+// The ODBC environment and connection the host opens and hands to the entries.
+//
+// The connection comes from --connect (an ODBC connection string), --dsn (a data source of
+// odbc.ini) or, with neither, the embedded SQLite sample database (embedded_database.h).
+// With --trace FILE the driver manager's own trace is switched on for the connection
+// (SQL_ATTR_TRACEFILE, SQL_ATTR_TRACE) before it connects, so the file shows every ODBC call
+// of the host and of the entries. A connection that fails ends the command with exit status
+// 3 and the driver's diagnostics.
+#pragma once
+
+#include <sql.h>
+
+#include <optional>
+#include <string>
+
+#include "db/loader.h"
+
+namespace stockloc::host {
+
+struct ConnectionOptions {
+    std::optional<std::string> connect;     // --connect
+    std::optional<std::string> dsn;         // --dsn
+    std::optional<std::string> trace_file;  // --trace
+};
+
+class Connection {
+public:
+    explicit Connection(const ConnectionOptions& options);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    SQLHDBC dbc() const { return dbc_; }
+    // The handles by address, as the entries take them.
+    SQLHENV* env_handle() { return &env_; }
+    SQLHDBC* conn_handle() { return &dbc_; }
+    // The engine the driver names; nothing for one the loader does not know.
+    std::optional<db::Engine> engine() const { return engine_; }
+    // What the connection reaches, for messages (a password shown as "***").
+    const std::string& description() const { return description_; }
+
+private:
+    void release();
+
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    bool connected_ = false;
+    std::optional<db::Engine> engine_;
+    std::string description_;
+};
+
+// The connection string without its password, for messages.
+std::string redacted(const std::string& connection_string);
+
+}  // namespace stockloc::host

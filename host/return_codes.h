@@ -1,0 +1,11 @@
+// What a return code means: the system's own codes (include/stockloc.h), and a code that a
+// program of the suite set itself.
+#pragma once
+
+#include <string_view>
+
+namespace stockloc::host {
+
+std::string_view return_code_meaning(std::string_view code);
+
+}  // namespace stockloc::host

@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
-# The main job on a fresh Debian machine (as root): installs what is missing, builds, and
-# validates every order of the embedded sample database (created on first use), one line per
-# order with its code and meaning. Exit status 0 when every order answers its expected code.
+# The main job on a fresh Debian machine (as root): installs what is missing, builds the suite
+# and the host, and validates every order of the embedded sample database (created on first
+# use), one line per order with its code and meaning. Exit status 0 when every order answers
+# its expected code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
-if [ -x build/stockloc ]; then
-  exec build/stockloc check-order --sample
-fi
-echo "build/stockloc is not built yet" >&2
-exit 1
+scripts/build.sh stockloc SQLNOTE NUMPARSE AUXPROGA AUXPROGB AUXPROGC STKAVAIL LOCOCCUP RSVCHECK
+exec build/stockloc check-order --sample

@@ -23,17 +23,19 @@ int odbc_call(Fn fn, Args... args) {
   return fn ? fn(args...) : SQL_ERROR;
 }
 
-// The buffer length handed to SQLBindCol: the field and its NUL for text (a longer value
-// is cut by the driver and the fetch fails), room for any number an engine returns
-// otherwise.
+// The buffer length handed to SQLBindCol: the date text and its NUL for a date, the whole
+// buffer otherwise. A text column gets more room than its field because an engine that
+// counts CHAR widths in characters pads a code holding multi-byte characters beyond the
+// field's bytes; deliver_row() takes such padding off and fails a value that really is
+// longer than its field.
 SQLLEN buffer_length(const Column& c, std::size_t capacity) {
-  switch (c.kind) {
-    case Column::Kind::text: return static_cast<SQLLEN>(c.width + 1);
-    case Column::Kind::date: return static_cast<SQLLEN>(kDateTextWidth + 1);
-    case Column::Kind::count:
-    case Column::Kind::number: break;
-  }
+  if (c.kind == Column::Kind::date) return static_cast<SQLLEN>(kDateTextWidth + 1);
   return static_cast<SQLLEN>(capacity);
+}
+
+// A text value fits its field when what lies beyond the field is padding only.
+bool fits(std::string_view v, std::size_t width) {
+  return v.size() <= width || v.find_first_not_of(' ', width) == std::string_view::npos;
 }
 
 char reset_char(Column::Kind k) {
@@ -130,7 +132,14 @@ bool Statement::fetch() {
     report_failure(ctx_, &handle_);
   }
   if (result != SQL_SUCCESS) return false;
-  deliver_row();
+  if (!deliver_row()) {
+    // A value longer than its field: a cut value, as if the driver had cut it.
+    failed_ = true;
+    ctx_.record(SQL_SUCCESS_WITH_INFO);
+    report_failure(ctx_, &handle_);
+    reset_targets();
+    return false;
+  }
   return true;
 }
 
@@ -138,13 +147,15 @@ void Statement::reset_targets() {
   for (Bound& b : columns_) std::fill_n(b.column.field, b.column.width, reset_char(b.column.kind));
 }
 
-void Statement::deliver_row() {
+bool Statement::deliver_row() {
+  bool delivered = true;
   for (Bound& b : columns_) {
     if (b.indicator == SQL_NULL_DATA) continue;  // the reset value stands
     const Column& c = b.column;
     std::string_view v(b.buffer.data(), strnlen(b.buffer.data(), b.buffer.size()));
     switch (c.kind) {
       case Column::Kind::text:
+        if (!fits(v, c.width)) delivered = false;
         field_rules::put_text(c.field, c.width, v);
         break;
       case Column::Kind::number:
@@ -166,6 +177,7 @@ void Statement::deliver_row() {
       }
     }
   }
+  return delivered;
 }
 
 }  // namespace stockloc

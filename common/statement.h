@@ -16,7 +16,8 @@
 //
 // Fetched values: a row is present exactly when the fetch returned 0. Before every fetch
 // each target is reset (text to spaces, digits to zeros); after it, text arrives padded with
-// spaces at full width, a NULL leaves the reset value, a count arrives right-aligned
+// spaces at full width (a value longer than its field, other than by trailing spaces, is a
+// failed fetch), a NULL leaves the reset value, a count arrives right-aligned
 // ("3" -> "00003"), a number as the text NUMPARSE takes, a date as YYYYMMDD (also from
 // the YYYY-MM-DD of DATE columns).
 #pragma once
@@ -94,7 +95,7 @@ class Statement {
 
   void check(int result, bool succeeded, bool is_read);
   void reset_targets();
-  void deliver_row();
+  bool deliver_row();  // false when a text value is longer than its field
 
   CallContext& ctx_;
   SQLHSTMT handle_ = nullptr;

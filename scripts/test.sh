@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # The whole test run on a fresh Debian machine (as root): installs what is missing, builds,
-# starts private PostgreSQL and MariaDB servers, runs every test on every engine, stops the
-# servers.
+# starts private servers (PostgreSQL, a hot standby of it, MariaDB), runs every test on every
+# engine, stops the servers.
+#
+# Engines: sqlite, postgresql, mariadb, pg-standby (the entries read through the standby) and
+# pg-readonly (the entries read as a role granted only USAGE and SELECT). Ports:
+# STOCKLOC_PG_PORT (55432), STOCKLOC_PG_STANDBY_PORT (55433), STOCKLOC_MARIADB_PORT (53306).
+# Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -12,15 +17,38 @@ scripts/build.sh
 work=$(mktemp -d /tmp/stockloc-test.XXXXXX)
 chmod 755 "$work"
 pg_port=${STOCKLOC_PG_PORT:-55432}
+standby_port=${STOCKLOC_PG_STANDBY_PORT:-55433}
+mariadb_port=${STOCKLOC_MARIADB_PORT:-53306}
+reader_role=stockloc_reader
 cleanup() {
+  "$root/scripts/pg-standby.sh" stop "$work/pg-standby" >/dev/null 2>&1 || true
   "$root/scripts/pg-server.sh" stop "$work/pg" >/dev/null 2>&1 || true
+  "$root/scripts/mariadb-server.sh" stop "$work/mariadb" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-scripts/pg-server.sh start "$work/pg" "$pg_port"
+scripts/pg-server.sh start "$work/pg" "$pg_port" >/dev/null
+# A role that may log in and read what it is granted, nothing more: the tests grant it USAGE
+# on each test's schema and SELECT on its tables.
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+"$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h /tmp -p "$pg_port" -U postgres -d stockloc <<SQL
+DO \$\$BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '$reader_role') THEN
+    CREATE ROLE $reader_role LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION;
+  END IF;
+END\$\$;
+REVOKE CREATE, TEMPORARY ON DATABASE stockloc FROM PUBLIC;
+REVOKE CREATE ON SCHEMA public FROM PUBLIC;
+SQL
+standby=$(scripts/pg-standby.sh start "$work/pg" "$work/pg-standby" "$standby_port")
+mariadb=$(scripts/mariadb-server.sh start "$work/mariadb" "$mariadb_port")
+
 export STOCKLOC_TEST_PG="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=$pg_port;Database=stockloc;Uid=postgres"
-export STOCKLOC_TEST_ENGINES=sqlite,postgresql
+export STOCKLOC_TEST_PG_STANDBY=$standby
+export STOCKLOC_TEST_PG_READONLY="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=$pg_port;Database=stockloc;Uid=$reader_role"
+export STOCKLOC_TEST_MARIADB=$mariadb
+export STOCKLOC_TEST_ENGINES=sqlite,postgresql,mariadb,pg-standby,pg-readonly
 
 cd build
 ctest --output-on-failure -j"$(nproc)" "$@"

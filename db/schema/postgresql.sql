@@ -31,12 +31,14 @@ CREATE TABLE ADMAESTQ (
     AESTQ_QTD_ESTOQUE  DECIMAL(11,3),
     AESTQ_DATA_ENTRADA CHAR(8)
 );
--- What a location holds.
+-- What a location holds, and where an item is stored. Each leads with the location or the
+-- item: company and unit select nearly every row, and an index that begins with them lets a
+-- planner without statistics "search" ADMAESTQ by them alone, which reads the whole table.
+-- The quantity at the end covers the sums and tests on it without reading the table.
 CREATE INDEX ADMAESTQ_LOCATION ON ADMAESTQ
-    (AESTQ_EMPRESA, AESTQ_UNIDADE, AESTQ_LOCALIZACAO, AESTQ_COD_ITEM, AESTQ_LOTE);
--- Where an item is stored.
+    (AESTQ_LOCALIZACAO, AESTQ_EMPRESA, AESTQ_UNIDADE, AESTQ_COD_ITEM, AESTQ_LOTE, AESTQ_QTD_ESTOQUE);
 CREATE INDEX ADMAESTQ_ITEM ON ADMAESTQ
-    (AESTQ_EMPRESA, AESTQ_UNIDADE, AESTQ_COD_ITEM, AESTQ_LOCALIZACAO, AESTQ_LOTE);
+    (AESTQ_COD_ITEM, AESTQ_EMPRESA, AESTQ_UNIDADE, AESTQ_LOCALIZACAO, AESTQ_LOTE, AESTQ_QTD_ESTOQUE);
 
 -- Item register: unit measures and commodity code.
 CREATE TABLE ENGAITCD (
@@ -49,7 +51,8 @@ CREATE TABLE ENGAITCD (
 );
 CREATE INDEX ENGAITCD_COMMODITY ON ENGAITCD (AITCD_COMMC_CODE, AITCD_COD_ITEM);
 
--- Storage locations and their rules.
+-- Storage locations and their rules. The key leads with the location, for the reason given at
+-- the indexes of ADMAESTQ.
 CREATE TABLE GRLALOCA (
     ALOCA_EMPRESA      CHAR(2)  NOT NULL,
     ALOCA_UNIDADE      CHAR(8)  NOT NULL,
@@ -66,7 +69,7 @@ CREATE TABLE GRLALOCA (
     ALOCA_STATUS       CHAR(1) ,
     ALOCA_BLOQUEADO    CHAR(1) ,
     ALOCA_BLOQUEIO_MRP CHAR(1) ,
-    PRIMARY KEY (ALOCA_EMPRESA, ALOCA_UNIDADE, ALOCA_LOCALIZACAO)
+    PRIMARY KEY (ALOCA_LOCALIZACAO, ALOCA_EMPRESA, ALOCA_UNIDADE)
 );
 
 -- Departments that may use a location.

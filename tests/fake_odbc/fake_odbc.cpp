@@ -44,7 +44,14 @@ struct State {
   std::vector<Executed> executed;
   std::vector<Report> reports;
   std::map<Call, int> counts;
-  std::set<FakeStatement*> open;
+  std::set<FakeStatement*> open;  // owned: allocated and not (successfully) dropped
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(State&&) = default;
+  ~State() {
+    for (FakeStatement* st : open) delete st;
+  }
 };
 
 State& state() {
@@ -100,6 +107,7 @@ const char* name(Call c) {
 void reset() {
   State& s = state();
   for (FakeStatement* st : s.open) delete st;
+  s.open.clear();
   s = State{};
 }
 

@@ -69,9 +69,9 @@ TEST_F(Protocol, RunsEveryStepInOrderAndReportsNothingOnSuccess) {
   EXPECT_EQ(caller.return_code, "00000");
   EXPECT_EQ(item, "ITEM-1");
   EXPECT_EQ(number.trimmed(), "12.5");
-  // Columns as character data, buffers of the field's width plus one for text.
+  // Columns as character data, each into a buffer of its own with room beyond the field.
   const auto& first_bind = fake::events()[4];
-  EXPECT_EQ(first_bind.args, (std::vector<long>{1, SQL_C_CHAR, 17}));
+  EXPECT_EQ(first_bind.args, (std::vector<long>{1, SQL_C_CHAR, 64}));
   // SQL_DROP.
   EXPECT_EQ(fake::events().back().args, (std::vector<long>{SQL_DROP}));
   EXPECT_EQ(fake::executed().at(0).text, "SELECT A,B FROM T WHERE K = ? AND U = ?");
@@ -266,6 +266,23 @@ TEST_F(Protocol, ATextLongerThanItsFieldIsAFailedFetch) {
   }
   EXPECT_EQ(fake::reports().size(), 1u);
   EXPECT_EQ(caller.return_code, "09999");
+}
+
+// An engine that counts CHAR widths in characters pads a code with multi-byte characters
+// beyond the field's bytes: the padding goes, the code stays.
+TEST_F(Protocol, PaddingBeyondTheFieldIsNotACutValue) {
+  fake::respond([](const fake::Executed&) {
+    return std::vector<fake::Row>{{"A\xC3\x87O" + std::string(13, ' ')}};
+  });
+  CallContext ctx(caller.params());
+  Text<15> code;
+  {
+    Statement st(ctx, Sql("SELECT"), {Column::text(code)});
+    EXPECT_TRUE(st.fetch());
+  }
+  EXPECT_EQ(code, "A\xC3\x87O");
+  EXPECT_TRUE(fake::reports().empty());
+  EXPECT_EQ(caller.return_code, "00000");
 }
 
 std::vector<fake::Row> three_rows(const fake::Executed&) {

@@ -82,6 +82,16 @@ std::string without_attribute(std::string_view connection, std::string_view key)
     return join(attributes);
 }
 
+std::string attribute(std::string_view connection, std::string_view key) {
+    for (const Attribute& a : parse(connection)) {
+        if (!same_key(a.key, key)) continue;
+        const std::string& v = a.value;
+        if (v.size() >= 2 && v.front() == '{' && v.back() == '}') return v.substr(1, v.size() - 2);
+        return v;
+    }
+    return {};
+}
+
 std::string redacted(std::string_view connection) {
     std::vector<Attribute> attributes = parse(connection);
     for (Attribute& attribute : attributes)

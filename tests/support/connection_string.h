@@ -15,6 +15,9 @@ std::string with_attribute(std::string_view connection, std::string_view key,
 // The connection string without the attribute `key` (any case).
 std::string without_attribute(std::string_view connection, std::string_view key);
 
+// The value of the attribute `key` (any case), braces removed; empty when it is absent.
+std::string attribute(std::string_view connection, std::string_view key);
+
 // The connection string with any password replaced by "***", for messages.
 std::string redacted(std::string_view connection);
 

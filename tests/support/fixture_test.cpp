@@ -32,21 +32,28 @@ long count(TestDatabase& database, const std::string& from_where) {
 // --- engine list -------------------------------------------------------------------------
 
 TEST(EngineList, NamesAreParsed) {
+    const TestEngine sqlite{Engine::sqlite, Reader::owner};
+    const TestEngine postgresql{Engine::postgresql, Reader::owner};
+    const TestEngine mariadb{Engine::mariadb, Reader::owner};
+    const TestEngine standby{Engine::postgresql, Reader::standby};
+    const TestEngine read_only{Engine::postgresql, Reader::read_only};
     const struct {
         const char* list;
-        std::vector<Engine> expected;
+        std::vector<TestEngine> expected;
     } cases[] = {
-        {"", {Engine::sqlite}},
-        {"sqlite", {Engine::sqlite}},
-        {"postgresql,sqlite", {Engine::postgresql, Engine::sqlite}},
-        {" mariadb , postgresql ,", {Engine::mariadb, Engine::postgresql}},
-        {"sqlite,postgresql,mariadb", {Engine::sqlite, Engine::postgresql, Engine::mariadb}},
+        {"", {sqlite}},
+        {"sqlite", {sqlite}},
+        {"postgresql,sqlite", {postgresql, sqlite}},
+        {" mariadb , postgresql ,", {mariadb, postgresql}},
+        {"sqlite,postgresql,mariadb", {sqlite, postgresql, mariadb}},
+        {"postgresql,pg-standby,pg-readonly", {postgresql, standby, read_only}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_engine_list(c.list), c.expected) << c.list;
 }
 
 TEST(EngineList, UnknownOrRepeatedNamesAreRefused) {
-    for (const char* list : {"oracle", "sqlite,SQLite", "sqlite,sqlite", "pg"})
+    for (const char* list : {"oracle", "sqlite,SQLite", "sqlite,sqlite", "pg", "pg_standby",
+                             "pg-standby,pg-standby"})
         EXPECT_THROW(parse_engine_list(list), std::invalid_argument) << list;
 }
 
@@ -111,7 +118,7 @@ TEST(ConnectionString, AttributesAreReplacedOrAdded) {
 
 // --- the database of a test, per engine --------------------------------------------------
 
-class Fixture : public EngineTest {};
+class Fixture : public EngineTestOf<Engine> {};
 
 TEST_P(Fixture, SchemaHasEveryTableEmpty) {
     EXPECT_EQ(db::detect_engine(database().dbc()), GetParam());
@@ -286,6 +293,43 @@ TEST(SampleOrders, EveryLineIsComplete) {
 }
 
 STOCKLOC_INSTANTIATE_FOR_ENGINES(Fixture);
+
+// --- a reader other than the owner: the standby, the read-only role ----------------------
+
+class ReaderFixture : public EngineTest {};
+
+// What the owner writes, the reader sees as soon as the write returns, and nothing the
+// reader runs can change a row.
+TEST_P(ReaderFixture, TheReaderSeesEveryWriteAndCannotWrite) {
+    ASSERT_NE(database().dbc(), database().owner_dbc());
+    for (int round = 0; round < 20; ++round) {
+        database().insert("GRLAMATR", {{"MAT-" + std::to_string(round), "ORG-1"}});
+        const Rows seen = db::query(database().dbc(), "SELECT COUNT(*) FROM GRLAMATR");
+        ASSERT_EQ(seen, (Rows{{std::to_string(round + 1)}})) << "round " << round;
+    }
+    for (const char* sql : {"INSERT INTO GRLAMATR VALUES ('MAT-X', 'ORG-9')",
+                            "UPDATE GRLAMATR SET AMATR_ORGAO = 'ORG-9'",
+                            "DELETE FROM GRLAMATR", "CREATE TABLE T_NOPE (A INTEGER)"})
+        EXPECT_THROW(db::execute(database().dbc(), sql), db::Error) << sql;
+    EXPECT_EQ(count(database(), "GRLAMATR WHERE AMATR_ORGAO = 'ORG-1'"), 20);
+}
+
+// The reader is what it says: a server in recovery, or a role that is not the owner.
+TEST_P(ReaderFixture, TheReaderIsTheStandbyOrTheRole) {
+    const std::string probe = database().target().reader == Reader::standby
+                                  ? "SELECT CASE WHEN pg_is_in_recovery() THEN 1 ELSE 0 END"
+                                  : "SELECT CASE WHEN current_user <> 'postgres' AND NOT "
+                                    "(SELECT rolsuper FROM pg_roles WHERE rolname = current_user) "
+                                    "THEN 1 ELSE 0 END";
+    EXPECT_EQ(db::query(database().dbc(), probe), (Rows{{"1"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, ReaderFixture,
+                         ::testing::Values(TestEngine{Engine::postgresql, Reader::standby},
+                                           TestEngine{Engine::postgresql, Reader::read_only}),
+                         [](const ::testing::TestParamInfo<TestEngine>& info) {
+                             return engine_param_name(info);
+                         });
 
 }  // namespace
 }  // namespace stockloc::testsupport

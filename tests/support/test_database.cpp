@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "db/diagnostics.h"
 #include "tests/support/connection_string.h"
@@ -116,6 +118,7 @@ public:
     }
 
     const std::string& connection_string() const { return connection_string_; }
+    const std::string& name() const { return name_; }
 
 private:
     void administer(const std::string& sql) const {
@@ -129,36 +132,92 @@ private:
     std::string connection_string_;
 };
 
-TestDatabase::TestDatabase(db::Engine engine)
-    : engine_(engine),
-      storage_(std::make_unique<Storage>(engine)),
-      connection_string_(storage_->connection_string()),
-      connection_(std::make_unique<Connection>(connection_string_)),
-      env_(connection_->env()),
-      dbc_(connection_->dbc()) {
-    const db::Engine reached = db::detect_engine(dbc_);
-    if (reached != engine)
-        throw std::runtime_error("the connection for " + std::string(db::engine_name(engine)) +
+TestDatabase::TestDatabase(TestEngine target)
+    : target_(target),
+      storage_(std::make_unique<Storage>(target.engine)),
+      owner_(std::make_unique<Connection>(storage_->connection_string())),
+      reader_string_(storage_->connection_string()) {
+    const db::Engine reached = db::detect_engine(owner_->dbc());
+    if (reached != target.engine)
+        throw std::runtime_error("the connection for " + std::string(db::engine_name(target.engine)) +
                                  " reaches " + std::string(db::engine_name(reached)));
-    db::configure_session(dbc_, engine);
-    db::create_schema(dbc_, engine);
+    db::configure_session(owner_->dbc(), target.engine);
+    db::create_schema(owner_->dbc(), target.engine);
+
+    const std::string search_path = "SET search_path TO " + storage_->name();
+    switch (target.reader) {
+        case Reader::owner:
+            break;
+        case Reader::standby:
+            reader_string_ = with_attribute(required_variable("STOCKLOC_TEST_PG_STANDBY", target.engine),
+                                            "ConnSettings", search_path);
+            break;
+        case Reader::read_only: {
+            const std::string base = required_variable("STOCKLOC_TEST_PG_READONLY", target.engine);
+            const std::string role = attribute(base, "Uid");
+            if (role.empty() || role.find('"') != std::string::npos)
+                throw std::runtime_error("STOCKLOC_TEST_PG_READONLY names no usable role (Uid)");
+            db::execute(owner_->dbc(), "GRANT USAGE ON SCHEMA " + storage_->name() + " TO \"" + role + "\"");
+            db::execute(owner_->dbc(), "GRANT SELECT ON ALL TABLES IN SCHEMA " + storage_->name() +
+                                           " TO \"" + role + "\"");
+            reader_string_ = with_attribute(base, "ConnSettings", search_path);
+            break;
+        }
+    }
+    if (target.reader != Reader::owner) {
+        reader_ = std::make_unique<Connection>(reader_string_);
+        if (db::detect_engine(reader_->dbc()) != target.engine)
+            throw std::runtime_error("the reader's connection of " + test_engine_name(target) +
+                                     " reaches another engine");
+        db::configure_session(reader_->dbc(), target.engine);
+        wait_for_reader();
+    }
+    const Connection& reader = reader_ ? *reader_ : *owner_;
+    env_ = reader.env();
+    dbc_ = reader.dbc();
 }
 
 TestDatabase::~TestDatabase() = default;
 
+void TestDatabase::wait_for_reader() {
+    if (target_.reader != Reader::standby) return;
+    const db::Rows flushed = db::query(owner_->dbc(), "SELECT pg_current_wal_flush_lsn()");
+    if (flushed.size() != 1 || flushed[0].size() != 1 || !flushed[0][0])
+        throw std::runtime_error("the primary gave no WAL position");
+    const std::string replayed = "SELECT CASE WHEN pg_last_wal_replay_lsn() >= CAST('" +
+                                 *flushed[0][0] + "' AS pg_lsn) THEN 1 ELSE 0 END";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (true) {
+        const db::Rows answer = db::query(reader_->dbc(), replayed);
+        if (!answer.empty() && answer[0][0] == "1") return;
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the standby did not replay up to " + *flushed[0][0] +
+                                     " within a minute");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 void TestDatabase::insert(std::string_view table, const db::Rows& rows) {
-    db::insert_rows(dbc_, table, rows);
+    db::insert_rows(owner_->dbc(), table, rows);
+    wait_for_reader();
 }
 
 void TestDatabase::insert(std::string_view table, const std::vector<std::string>& columns,
                           const db::Rows& rows) {
-    db::insert_rows(dbc_, table, columns, rows);
+    db::insert_rows(owner_->dbc(), table, columns, rows);
+    wait_for_reader();
 }
 
-void TestDatabase::load_sample() { db::load_sample(dbc_); }
+void TestDatabase::load_sample() {
+    db::load_sample(owner_->dbc());
+    wait_for_reader();
+}
 
-void TestDatabase::execute(std::string_view sql) { db::execute(dbc_, sql); }
+void TestDatabase::execute(std::string_view sql) {
+    db::execute(owner_->dbc(), sql);
+    wait_for_reader();
+}
 
-db::Rows TestDatabase::query(std::string_view sql) { return db::query(dbc_, sql); }
+db::Rows TestDatabase::query(std::string_view sql) { return db::query(owner_->dbc(), sql); }
 
 }  // namespace stockloc::testsupport

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/loader.h"
+#include "tests/support/engines.h"
 
 namespace stockloc::testsupport {
 
@@ -40,37 +41,57 @@ private:
 // Names are unique across processes, so tests may run in parallel. The session is set up by
 // db::configure_session and the tables by db::create_schema. A missing variable or an
 // unreachable server throws, which fails the test.
+//
+// The rows are always written by the owner of the tables (insert, load_sample, execute). The
+// entries under test get env()/dbc(), the reader's connection:
+//   pg-standby   the same schema on the hot standby of STOCKLOC_TEST_PG_STANDBY; every write
+//                returns once the standby has replayed it, so the entries see it at once;
+//   pg-readonly  the same schema on the same server, as the role of STOCKLOC_TEST_PG_READONLY
+//                (its Uid), which the owner grants USAGE on the schema and SELECT on the
+//                tables, nothing else;
+//   otherwise    the owner's connection itself.
 class TestDatabase {
 public:
-    explicit TestDatabase(db::Engine engine);
+    explicit TestDatabase(TestEngine target);
+    explicit TestDatabase(db::Engine engine) : TestDatabase(TestEngine{engine, Reader::owner}) {}
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
-    db::Engine engine() const { return engine_; }
+    db::Engine engine() const { return target_.engine; }
+    TestEngine target() const { return target_; }
+    // The reader's handles: what the entries under test are given.
     SQLHENV env() const { return env_; }
     SQLHDBC dbc() const { return dbc_; }
-    // The handles by address, as the entries of the components take them.
+    // The same handles by address, as the entries of the components take them.
     SQLHENV* env_handle() { return &env_; }
     SQLHDBC* conn_handle() { return &dbc_; }
-    // Opens another connection to this same database (configure_session is then up to the
-    // caller).
-    const std::string& connection_string() const { return connection_string_; }
+    // Opens another reader's connection to this same database (configure_session is then up
+    // to the caller).
+    const std::string& connection_string() const { return reader_string_; }
+    // The owner's connection.
+    SQLHDBC owner_dbc() const { return owner_->dbc(); }
 
+    // Writes as the owner; returns once the reader sees the rows.
     void insert(std::string_view table, const db::Rows& rows);
     void insert(std::string_view table, const std::vector<std::string>& columns,
                 const db::Rows& rows);
     void load_sample();
     void execute(std::string_view sql);
+    // Reads as the owner.
     db::Rows query(std::string_view sql);
+    // Returns once the reader has replayed every write of the owner (at once but on the
+    // standby); throws when the standby does not catch up within a minute.
+    void wait_for_reader();
 
 private:
     class Storage;
 
-    db::Engine engine_;
-    std::unique_ptr<Storage> storage_;  // declared before the connection: removed after it
-    std::string connection_string_;
-    std::unique_ptr<Connection> connection_;
+    TestEngine target_;
+    std::unique_ptr<Storage> storage_;  // declared before the connections: removed after them
+    std::unique_ptr<Connection> owner_;
+    std::string reader_string_;
+    std::unique_ptr<Connection> reader_;  // null when the owner reads
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
 };

@@ -1,0 +1,37 @@
+// The calls that the benchmark times: each function of each entry, and RSVCHECK per order
+// size, with fields as a host fills them and keys taken from the data set.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/generator/connection.h"
+#include "bench/generator/dataset.h"
+#include "stockloc.h"
+
+namespace stockloc::bench {
+
+// The entries of the suite root, loaded from PGMS/STK as a host loads them.
+struct Entries {
+  explicit Entries(const std::string& suite_root);
+  stockloc_stkavail_fn stkavail;
+  stockloc_lococcup_fn lococcup;
+  stockloc_rsvcheck_fn rsvcheck;
+};
+
+// One kind of call. `run` makes the n-th call of the kind (n picks the keys) and returns the
+// return code that the entry set.
+struct Case {
+  std::string entry;     // "STKAVAIL", "LOCOCCUP", "RSVCHECK"
+  std::string function;  // function code (with a note on its inputs) or the order's rows
+  unsigned order_rows = 0;       // RSVCHECK: rows of the order, else 0
+  unsigned order_locations = 0;  // RSVCHECK: its distinct locations
+  std::function<std::string(std::size_t n)> run;
+};
+
+// Every case on one data set and connection; the cases are in the same order for every data
+// set. The connection and entries must outlive the cases.
+std::vector<Case> make_cases(const Dataset& data, Connection& connection, const Entries& entries);
+
+}  // namespace stockloc::bench

@@ -1,0 +1,261 @@
+// stockloc_bench: times every function of every entry, and RSVCHECK per order size, on data
+// sets made by stockloc_generate; writes a CSV row per data set and call, and a summary.
+//
+//   stockloc_bench --suite-root DIR [--seed 1] [--seconds 1.0] [--rounds 5] [--min-calls 30]
+//                  [--csv FILE] [--summary FILE] [--only TEXT]
+//                  --dataset ROWS=CONNECTION [--dataset ROWS=CONNECTION ...]
+//   stockloc_bench --callgrind [--calls 20] ...   (under valgrind --tool=callgrind
+//                  --collect-atstart=no: two dumps per data set and call, "all" with the
+//                  driver, "own" without it; standard output names the dumps in order)
+//
+// The calls of each kind are spread over the data sets in rounds (a slice of each data set
+// in turn), so that a drift of the machine affects every data set alike.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS
+#endif
+
+#include "bench/generator/connection.h"
+#include "bench/generator/dataset.h"
+#include "bench/harness/cases.h"
+#include "bench/harness/measurement.h"
+#include "bench/harness/report.h"
+#include "bench/odbc/forwarding.h"
+
+namespace stockloc::bench {
+namespace {
+
+struct Options {
+  std::string suite_root;
+  std::uint64_t seed = 1;
+  double seconds = 1.0;     // per kind of call and data set
+  unsigned rounds = 5;
+  std::size_t min_calls = 30;
+  std::size_t max_calls = 20000;
+  std::string csv, summary, only;
+  bool callgrind = false;
+  std::size_t callgrind_calls = 20;
+  std::vector<std::pair<std::uint64_t, std::string>> datasets;
+};
+
+struct DatasetRun {
+  std::uint64_t rows;
+  std::unique_ptr<Connection> connection;
+  std::unique_ptr<Dataset> data;
+  std::vector<Case> cases;
+  std::vector<std::vector<CallSample>> samples;   // per case
+  std::vector<std::map<std::string, std::size_t>> codes;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::invalid_argument(std::string(a) + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--suite-root") o.suite_root = next();
+    else if (a == "--seed") o.seed = std::stoull(next());
+    else if (a == "--seconds") o.seconds = std::stod(next());
+    else if (a == "--rounds") o.rounds = static_cast<unsigned>(std::stoul(next()));
+    else if (a == "--min-calls") o.min_calls = std::stoul(next());
+    else if (a == "--max-calls") o.max_calls = std::stoul(next());
+    else if (a == "--csv") o.csv = next();
+    else if (a == "--summary") o.summary = next();
+    else if (a == "--only") o.only = next();
+    else if (a == "--callgrind") o.callgrind = true;
+    else if (a == "--calls") o.callgrind_calls = std::stoul(next());
+    else if (a == "--dataset") {
+      std::string d = next();
+      std::size_t eq = d.find('=');
+      if (eq == std::string::npos) throw std::invalid_argument("--dataset ROWS=CONNECTION");
+      o.datasets.emplace_back(std::stoull(d.substr(0, eq)), d.substr(eq + 1));
+    } else {
+      throw std::invalid_argument("unknown option " + std::string(a));
+    }
+  }
+  if (o.suite_root.empty() || o.datasets.empty())
+    throw std::invalid_argument("--suite-root and at least one --dataset are needed");
+  return o;
+}
+
+bool selected(const Options& o, const Case& c) {
+  return o.only.empty() || (c.entry + " " + c.function).find(o.only) != std::string::npos;
+}
+
+// One call, its sample taken from the tally of the forwarded ODBC functions.
+CallSample timed_call(const Case& c, std::size_t n, std::string& code) {
+  reset_odbc_tally();
+  std::uint64_t start = now_ns();
+  code = c.run(n);
+  std::uint64_t wall = now_ns() - start;
+  const OdbcTally& t = odbc_tally();
+  return {wall, t.inside_ns, t.total_calls(), t.count(OdbcCall::exec_direct)};
+}
+
+// The components must reach the driver through this executable's functions, or nothing
+// that the harness reports would be true.
+void check_forwarding(DatasetRun& run) {
+  for (const Case& c : run.cases) {
+    if (c.entry != "STKAVAIL" || c.function != "3") continue;
+    reset_odbc_tally();
+    std::string code = c.run(0);
+    const OdbcTally& t = odbc_tally();
+    if (t.count(OdbcCall::exec_direct) != 1 || t.count(OdbcCall::alloc_stmt) != 1 ||
+        t.count(OdbcCall::free_stmt) != 1) {
+      throw std::runtime_error(
+          "the components do not call the harness's ODBC functions (STKAVAIL 3 made " +
+          std::to_string(t.count(OdbcCall::exec_direct)) + " SQLExecDirect calls through them)");
+    }
+    if (code == "09999") throw std::runtime_error("STKAVAIL 3 answered 09999: the data set is not usable");
+    return;
+  }
+}
+
+void measure(const Options& o, std::vector<DatasetRun>& runs) {
+  const std::size_t cases = runs.front().cases.size();
+  for (std::size_t ci = 0; ci < cases; ++ci) {
+    const Case& sample_case = runs.front().cases[ci];
+    if (!selected(o, sample_case)) continue;
+    std::fprintf(stderr, "  %s %s\n", sample_case.entry.c_str(), sample_case.function.c_str());
+    std::string code;
+    // Warm-up: libraries loaded, caches filled, a first guess of the cost of one call.
+    std::vector<double> per_call(runs.size());
+    for (std::size_t d = 0; d < runs.size(); ++d) {
+      std::uint64_t start = now_ns();
+      constexpr int kWarmUp = 3;
+      for (int i = 0; i < kWarmUp; ++i) timed_call(runs[d].cases[ci], 1000 + i, code);
+      per_call[d] = static_cast<double>(now_ns() - start) / kWarmUp;
+    }
+    const double slice_ns = o.seconds * 1e9 / o.rounds;
+    std::vector<std::size_t> next(runs.size(), 0);
+    for (unsigned round = 0; round < o.rounds; ++round) {
+      for (std::size_t d = 0; d < runs.size(); ++d) {
+        DatasetRun& run = runs[d];
+        const std::size_t wanted = std::clamp<std::size_t>(
+            static_cast<std::size_t>(slice_ns / std::max(per_call[d], 1.0)),
+            (o.min_calls + o.rounds - 1) / o.rounds, o.max_calls / o.rounds);
+        for (std::size_t i = 0; i < wanted; ++i) {
+          CallSample s = timed_call(run.cases[ci], next[d]++, code);
+          run.samples[ci].push_back(s);
+          ++run.codes[ci][code];
+        }
+      }
+    }
+  }
+}
+
+void count_instructions(const Options& o, std::vector<DatasetRun>& runs) {
+  set_odbc_timing(false);
+  for (DatasetRun& run : runs) {
+    const std::string engine(db::engine_name(run.connection->engine()));
+    for (const Case& c : run.cases) {
+      if (!selected(o, c)) continue;
+      std::size_t calls = c.order_rows >= 100 ? std::max<std::size_t>(2, o.callgrind_calls / 10)
+                                               : o.callgrind_calls;
+      for (int warm = 0; warm < 2; ++warm) c.run(1000 + warm);
+      std::string label = engine + " " + std::to_string(run.rows) + " " + c.entry + " " +
+                          c.function + " calls=" + std::to_string(calls);
+      for (bool own_only : {false, true}) {
+        set_driver_collection_toggled(own_only);
+        for (std::size_t i = 0; i < calls; ++i) {
+          CALLGRIND_TOGGLE_COLLECT;
+          c.run(i);
+          CALLGRIND_TOGGLE_COLLECT;
+        }
+        set_driver_collection_toggled(false);
+        CALLGRIND_DUMP_STATS;
+        // The dumps are numbered in order; this line names the next one.
+        std::printf("%s %s\n", own_only ? "own" : "all", label.c_str());
+      }
+      std::fprintf(stderr, "  %s\n", label.c_str());
+    }
+  }
+}
+
+std::string codes_text(const std::map<std::string, std::size_t>& codes) {
+  std::string s;
+  for (const auto& [code, n] : codes) s += (s.empty() ? "" : " ") + code + ":" + std::to_string(n);
+  return s;
+}
+
+int run(int argc, char** argv) {
+  Options o = parse(argc, argv);
+  Entries entries(o.suite_root);
+  std::vector<DatasetRun> runs;
+  for (const auto& [rows, connection] : o.datasets) {
+    DatasetRun r;
+    r.rows = rows;
+    r.connection = std::make_unique<Connection>(connection);
+    r.data = std::make_unique<Dataset>(o.seed, rows);
+    r.cases = make_cases(*r.data, *r.connection, entries);
+    r.samples.resize(r.cases.size());
+    r.codes.resize(r.cases.size());
+    check_forwarding(r);
+    runs.push_back(std::move(r));
+  }
+  if (o.callgrind) {
+    count_instructions(o, runs);
+    return 0;
+  }
+
+  double overhead = timed_call_overhead_ns();
+  std::fprintf(stderr, "timing adds %.1f ns per ODBC call\n", overhead);
+  measure(o, runs);
+
+  std::vector<ResultRow> rows;
+  bool read_failed = false;
+  for (DatasetRun& run : runs) {
+    const std::string engine(db::engine_name(run.connection->engine()));
+    for (std::size_t ci = 0; ci < run.cases.size(); ++ci) {
+      if (run.samples[ci].empty()) continue;
+      const Case& c = run.cases[ci];
+      if (run.codes[ci].count("09999")) read_failed = true;
+      rows.push_back({engine, run.rows, c.entry, c.function, c.order_rows, c.order_locations,
+                      summarize(run.samples[ci], overhead), codes_text(run.codes[ci])});
+    }
+  }
+  if (!o.csv.empty()) {
+    std::ofstream csv(o.csv);
+    write_csv(csv, rows);
+  } else {
+    write_csv(std::cout, rows);
+  }
+  bool holds;
+  if (!o.summary.empty()) {
+    std::ofstream summary(o.summary);
+    holds = write_summary(summary, rows, overhead);
+  } else {
+    holds = write_summary(std::cout, rows, overhead);
+  }
+  if (read_failed) std::fprintf(stderr, "stockloc_bench: some calls answered 09999 (see codes)\n");
+  std::fprintf(stderr, "targets %s\n", holds ? "hold" : "missed (see the summary)");
+  return read_failed ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace stockloc::bench
+
+int main(int argc, char** argv) {
+  try {
+    return stockloc::bench::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "stockloc_bench: %s\n", e.what());
+    return 1;
+  }
+}

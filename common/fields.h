@@ -61,9 +61,8 @@ class TextOps {
   std::string_view view() const { return {data(), N}; }
   bool blank() const { return field_rules::text_equals(data(), N, {}); }
   bool operator==(std::string_view v) const { return field_rules::text_equals(data(), N, v); }
-  template <class Other>
-    requires requires(const Other& o) { o.view(); }
-  bool operator==(const Other& o) const { return view() == o.view(); }
+  // Two text fields of the same width: equal when all their characters are.
+  friend bool operator==(const Self& a, const Self& b) { return a.view() == b.view(); }
 
   // The value without its trailing spaces.
   std::string_view trimmed() const {

@@ -44,7 +44,8 @@ if [[ -n $dump ]]; then
     {
         echo "Instructions of RSVCHECK, 1000-row order, SQLite, by object (self cost):"
         callgrind_annotate --inclusive=no --threshold=100 "$own_dump" 2>/dev/null |
-            awk '/\[.*\]$/ { gsub(",", "", $1); obj = $NF; sum[obj] += $1; total += $1 }
+            awk '/\(100\.0%\)/ { next }  # the frames around the collected calls
+                 /\[.*\]$/ { gsub(",", "", $1); obj = $NF; sum[obj] += $1; total += $1 }
                  END { for (o in sum) printf "%14d  %5.1f %%  %s\n", sum[o], 100 * sum[o] / total, o }' |
             sort -rn
         echo

@@ -26,13 +26,18 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTOCKLOC_SANITI
 cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# use_tls=0: LeakSanitizer's tracer dies walking the dynamic thread-local storage that the
+# drivers' libraries set up ("Tracer caught signal 11"); stockloc keeps nothing thread-local.
+export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0:use_tls=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 exclude=${STOCKLOC_ASAN_EXCLUDE-InstallTest\.|Soak\.ManyCalls}
+# The test servers take no GSSAPI: libpq need not try it on TCP connections.
+export PGGSSENCMODE=disable
 cd "$build"
+args=(--output-on-failure -j"$(nproc)")
 if [[ -n $exclude ]]; then
-  ctest --output-on-failure -j"$(nproc)" -E "$exclude" "$@"
+  ctest "${args[@]}" -E "$exclude" "$@"
 else
-  ctest --output-on-failure -j"$(nproc)" "$@"
+  ctest "${args[@]}" "$@"
 fi

@@ -24,7 +24,8 @@ cleanup() {
 }
 trap cleanup EXIT
 scripts/pg-server.sh start "$work/pg" "$pg_port" >/dev/null
-export STOCKLOC_TEST_MARIADB=$(scripts/mariadb-server.sh start "$work/mariadb" "$mariadb_port")
+mariadb=$(scripts/mariadb-server.sh start "$work/mariadb" "$mariadb_port")
+export STOCKLOC_TEST_MARIADB=$mariadb
 export STOCKLOC_TEST_PG="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=$pg_port;Database=stockloc;Uid=postgres"
 export STOCKLOC_TEST_ENGINES=sqlite,postgresql,mariadb
 export STOCKLOC_SOAK_CALLS=$calls

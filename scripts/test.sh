@@ -5,8 +5,11 @@
 #
 # Engines: sqlite, postgresql, mariadb, pg-standby (the entries read through the standby) and
 # pg-readonly (the entries read as a role granted only USAGE and SELECT). Ports:
-# STOCKLOC_PG_PORT (55432), STOCKLOC_PG_STANDBY_PORT (55433), STOCKLOC_MARIADB_PORT (53306).
-# Arguments go to ctest.
+# STOCKLOC_PG_PORT (25432), STOCKLOC_PG_STANDBY_PORT (25433), STOCKLOC_MARIADB_PORT (23306),
+# below the range of ports the kernel hands to outgoing connections.
+# Arguments go to ctest. Then, with the servers still up: the whole suite again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer,
+# and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,9 +19,9 @@ scripts/build.sh
 
 work=$(mktemp -d /tmp/stockloc-test.XXXXXX)
 chmod 755 "$work"
-pg_port=${STOCKLOC_PG_PORT:-55432}
-standby_port=${STOCKLOC_PG_STANDBY_PORT:-55433}
-mariadb_port=${STOCKLOC_MARIADB_PORT:-53306}
+pg_port=${STOCKLOC_PG_PORT:-25432}
+standby_port=${STOCKLOC_PG_STANDBY_PORT:-25433}
+mariadb_port=${STOCKLOC_MARIADB_PORT:-23306}
 reader_role=stockloc_reader
 cleanup() {
   "$root/scripts/pg-standby.sh" stop "$work/pg-standby" >/dev/null 2>&1 || true
@@ -50,5 +53,8 @@ export STOCKLOC_TEST_PG_READONLY="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Po
 export STOCKLOC_TEST_MARIADB=$mariadb
 export STOCKLOC_TEST_ENGINES=sqlite,postgresql,mariadb,pg-standby,pg-readonly
 
-cd build
-ctest --output-on-failure -j"$(nproc)" "$@"
+(cd build && ctest --output-on-failure -j"$(nproc)" "$@")
+
+scripts/sanitize.sh
+scripts/tsan.sh
+scripts/fuzz.sh

@@ -3,12 +3,12 @@
 # build-tsan/ (-fsanitize=thread), starts a private PostgreSQL server, runs the test on
 # SQLite and PostgreSQL, stops the server. Any report of ThreadSanitizer fails the run.
 #
-#   scripts/tsan.sh            port STOCKLOC_TSAN_PG_PORT (55437)
+#   scripts/tsan.sh            port STOCKLOC_TSAN_PG_PORT (25437)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build-tsan
-pg_port=${STOCKLOC_TSAN_PG_PORT:-55437}
+pg_port=${STOCKLOC_TSAN_PG_PORT:-25437}
 
 flags="-fsanitize=thread -fno-omit-frame-pointer -g -O1"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTOCKLOC_BUILD_BENCH=OFF \

@@ -98,12 +98,10 @@ std::vector<SampleCheck> sample_checks() {
 }  // namespace
 
 int run_check_order(std::span<const std::string> words) {
-    const Arguments arguments = parse_arguments(words, options());
-    if (arguments.given("help")) {
-        print_help();
-        return kExitOk;
-    }
-    const SessionOptions session_options = read_session_options(arguments);
+    const std::optional<CommandLine> command = read_command_line(words, options(), print_help);
+    if (!command) return kExitOk;
+    const Arguments& arguments = command->arguments;
+    const SessionOptions& session_options = command->session;
     const OrderRequest request = read_order_request(arguments);
     const auto& positional = arguments.positional();
     const int modes = (positional.empty() ? 0 : 1) + (arguments.given("orders") ? 1 : 0) +
@@ -145,10 +143,7 @@ int run_check_order(std::span<const std::string> words) {
     const OrderNumber number = read_order_number("ORDER", positional.front());
     Session session(session_options, kRsvcheck);
     const CallReport report = check_order(session, number, request);
-    if (session.json())
-        print_json(std::cout, report);
-    else
-        print_text(std::cout, report);
+    print_report(std::cout, report, session.json());
     return report.ok() ? kExitOk : kExitCodeSet;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "db/connection.h"
 #include "db/loader.h"
 
 namespace stockloc::host {
@@ -26,30 +27,20 @@ struct ConnectionOptions {
 class Connection {
 public:
     explicit Connection(const ConnectionOptions& options);
-    ~Connection();
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
 
-    SQLHDBC dbc() const { return dbc_; }
+    SQLHDBC dbc() const { return connection_->dbc(); }
     // The handles by address, as the entries take them.
-    SQLHENV* env_handle() { return &env_; }
-    SQLHDBC* conn_handle() { return &dbc_; }
+    SQLHENV* env_handle() { return connection_->env_handle(); }
+    SQLHDBC* conn_handle() { return connection_->conn_handle(); }
     // The engine the driver names; nothing for one the loader does not know.
     std::optional<db::Engine> engine() const { return engine_; }
     // What the connection reaches, for messages (a password shown as "***").
     const std::string& description() const { return description_; }
 
 private:
-    void release();
-
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
-    bool connected_ = false;
+    std::optional<db::Connection> connection_;
     std::optional<db::Engine> engine_;
     std::string description_;
 };
-
-// The connection string without its password, for messages.
-std::string redacted(const std::string& connection_string);
 
 }  // namespace stockloc::host

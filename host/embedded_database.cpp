@@ -1,13 +1,12 @@
 #include "host/embedded_database.h"
 
-#include <sql.h>
-#include <sqlext.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
 
-#include "db/diagnostics.h"
+#include "db/connection.h"
+#include "db/connection_string.h"
 #include "db/loader.h"
 #include "host/failure.h"
 
@@ -24,34 +23,9 @@ std::string variable(const char* name) {
 
 // Creates schema and sample data in a new SQLite file.
 void fill(const fs::path& path) {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    bool connected = false;
-    try {
-        db::check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV, env,
-                  "allocating an ODBC environment");
-        db::check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
-                                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-                  SQL_HANDLE_ENV, env, "selecting ODBC 3");
-        db::check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, env,
-                  "allocating an ODBC connection");
-        std::string text = embedded_connection_string(path);
-        db::check(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-                                   static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
-                                   SQL_DRIVER_NOPROMPT),
-                  SQL_HANDLE_DBC, dbc, "cannot open \"" + text + "\"");
-        connected = true;
-        db::create_schema(dbc, db::Engine::sqlite);
-        db::load_sample(dbc);
-    } catch (...) {
-        if (connected) SQLDisconnect(dbc);
-        if (dbc != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        if (env != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, env);
-        throw;
-    }
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    const db::Connection connection(embedded_connection_string(path));
+    db::create_schema(connection.dbc(), db::Engine::sqlite);
+    db::load_sample(connection.dbc());
 }
 
 }  // namespace
@@ -69,9 +43,7 @@ fs::path embedded_database_path() {
 }
 
 std::string embedded_connection_string(const fs::path& path) {
-    std::string file = path.string();
-    if (file.find_first_of(";{}") != std::string::npos) file = "{" + file + "}";
-    return "Driver=SQLite3;Database=" + file + ";Timeout=10000";
+    return "Driver=SQLite3;Database=" + db::attribute_value(path.string()) + ";Timeout=10000";
 }
 
 void ensure_embedded_database(const fs::path& path) {

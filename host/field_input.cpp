@@ -91,3 +91,16 @@ void check_choice(FieldName name, std::string_view value, std::string_view allow
 }
 
 }  // namespace stockloc::host::field_input
+
+namespace stockloc::host {
+
+Text<1> function_code_argument(const Arguments& arguments, std::string_view command,
+                               std::string_view functions, std::string_view what) {
+    if (arguments.positional().size() != 1)
+        usage_error(std::string(command) + " takes one function code (" + std::string(functions) +
+                    ")");
+    return choice_field({"FUNCTION", "function_code"}, arguments.positional().front(), functions,
+                        what);
+}
+
+}  // namespace stockloc::host

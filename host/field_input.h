@@ -10,10 +10,13 @@
 //   choice            one character of a fixed set (function codes, location classes)
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "common/fields.h"
+#include "host/options.h"
 
 namespace stockloc::host {
 
@@ -65,6 +68,21 @@ inline Text<1> choice_field(FieldName name, std::string_view value, std::string_
                             std::string_view what) {
     field_input::check_choice(name, value, allowed, what);
     return Text<1>(value);
+}
+
+// The one positional word of `command`, the FUNCTION of its entry: one of `functions`.
+Text<1> function_code_argument(const Arguments& arguments, std::string_view command,
+                               std::string_view functions, std::string_view what);
+
+// The field of an option's value as `make` checks and writes it (text_field<N>, flag_field,
+// ...), or `fallback` when the option is not given. Messages name the option "--option".
+template <class Make, class Field = std::invoke_result_t<Make, FieldName, std::string_view>>
+Field option_field(const Arguments& arguments, std::string_view option, std::string_view field,
+                   Make make, Field fallback = Field()) {
+    const std::optional<std::string> value = arguments.value(option);
+    if (!value) return fallback;
+    const std::string shown = "--" + std::string(option);
+    return make(FieldName{shown, field}, *value);
 }
 
 }  // namespace stockloc::host

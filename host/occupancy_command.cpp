@@ -4,6 +4,7 @@
 // mixed_lots_flag "S", items and lots 0 (no maximum), weight, volume and area 0 (no maximum):
 // a location without rules until the options give it some.
 #include <iostream>
+#include <optional>
 
 #include "host/commands.h"
 #include "host/failure.h"
@@ -13,10 +14,6 @@
 namespace stockloc::host {
 
 namespace {
-
-using Quantity = SignedDigits<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS>;
-using MeasureField = Digits<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS>;
-using CountField = Digits<STOCKLOC_COUNT_LEN>;
 
 constexpr std::string_view kFunctions = "123456ABCDEFGHI";
 
@@ -52,54 +49,36 @@ void print_help() {
         << describe_options(options());
 }
 
-template <class Field>
-Field optional_field(const Arguments& arguments, std::string_view option, Field fallback,
-                     Field (*convert)(FieldName, std::string_view), std::string_view option_text,
-                     std::string_view field) {
-    if (auto value = arguments.value(option)) return convert({option_text, field}, *value);
-    return fallback;
-}
-
 }  // namespace
 
 int run_occupancy(std::span<const std::string> words) {
-    const Arguments arguments = parse_arguments(words, options());
-    if (arguments.given("help")) {
-        print_help();
-        return kExitOk;
-    }
-    const SessionOptions session_options = read_session_options(arguments);
-    if (arguments.positional().size() != 1)
-        usage_error("occupancy takes one function code (" + std::string(kFunctions) + ")");
-    Text<STOCKLOC_FUNCTION_CODE_LEN> function_code = choice_field(
-        {"FUNCTION", "function_code"}, arguments.positional().front(), kFunctions,
-        "a function of LOCOCCUP (1 to 6, A to I)");
+    const std::optional<CommandLine> command = read_command_line(words, options(), print_help);
+    if (!command) return kExitOk;
+    const Arguments& arguments = command->arguments;
+    Text<STOCKLOC_FUNCTION_CODE_LEN> function_code = function_code_argument(
+        arguments, "occupancy", kFunctions, "a function of LOCOCCUP (1 to 6, A to I)");
     const auto location_text = arguments.value("location");
     if (!location_text) usage_error("occupancy needs --location");
 
     auto location = text_field<STOCKLOC_LOCATION_LEN>({"--location", "location"}, *location_text);
-    auto item_code = optional_field(arguments, "item-code", Text<STOCKLOC_ITEM_LEN>(),
-                                    &text_field<STOCKLOC_ITEM_LEN>, "--item-code", "item_code");
-    auto lot = optional_field(arguments, "lot", Text<STOCKLOC_LOT_LEN>(),
-                              &text_field<STOCKLOC_LOT_LEN>, "--lot", "lot");
-    auto quantity = optional_field(
-        arguments, "quantity", Quantity(),
-        &decimal_field<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS, true>, "--quantity",
-        "quantity");
-    auto unique_flag = optional_field(arguments, "unique-flag", Text<1>("N"), &flag_field,
-                                      "--unique-flag", "unique_flag");
-    auto mixed_items_flag = optional_field(arguments, "mixed-items-flag", Text<1>("S"),
-                                           &flag_field, "--mixed-items-flag", "mixed_items_flag");
-    auto items = optional_field(arguments, "items", CountField(),
-                                &whole_field<STOCKLOC_COUNT_LEN>, "--items", "items");
-    auto mixed_lots_flag = optional_field(arguments, "mixed-lots-flag", Text<1>("S"),
-                                          &flag_field, "--mixed-lots-flag", "mixed_lots_flag");
-    auto lots = optional_field(arguments, "lots", CountField(), &whole_field<STOCKLOC_COUNT_LEN>,
-                               "--lots", "lots");
+    auto item_code =
+        option_field(arguments, "item-code", "item_code", &text_field<STOCKLOC_ITEM_LEN>);
+    auto lot = option_field(arguments, "lot", "lot", &text_field<STOCKLOC_LOT_LEN>);
+    auto quantity = option_field(
+        arguments, "quantity", "quantity",
+        &decimal_field<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS, true>);
+    auto unique_flag =
+        option_field(arguments, "unique-flag", "unique_flag", &flag_field, Text<1>("N"));
+    auto mixed_items_flag = option_field(arguments, "mixed-items-flag", "mixed_items_flag",
+                                         &flag_field, Text<1>("S"));
+    auto items = option_field(arguments, "items", "items", &whole_field<STOCKLOC_COUNT_LEN>);
+    auto mixed_lots_flag = option_field(arguments, "mixed-lots-flag", "mixed_lots_flag",
+                                        &flag_field, Text<1>("S"));
+    auto lots = option_field(arguments, "lots", "lots", &whole_field<STOCKLOC_COUNT_LEN>);
     constexpr auto measure = &decimal_field<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS, false>;
-    auto weight = optional_field(arguments, "weight", MeasureField(), measure, "--weight", "weight");
-    auto volume = optional_field(arguments, "volume", MeasureField(), measure, "--volume", "volume");
-    auto area = optional_field(arguments, "area", MeasureField(), measure, "--area", "area");
+    auto weight = option_field(arguments, "weight", "weight", measure);
+    auto volume = option_field(arguments, "volume", "volume", measure);
+    auto area = option_field(arguments, "area", "area", measure);
 
     CallReport report;
     report.entry = "LOCOCCUP";
@@ -120,7 +99,7 @@ int run_occupancy(std::span<const std::string> words) {
         {"area", std::string(area.view())},
     };
 
-    Session session(session_options, kLococcup);
+    Session session(command->session, kLococcup);
     session.add_context_inputs(report);
     Digits<STOCKLOC_RETURN_CODE_LEN> return_code;
     auto company = session.company();
@@ -147,10 +126,7 @@ int run_occupancy(std::span<const std::string> words) {
         case '6': report.outputs = {count_value("lots", lots.value())}; break;
         default: break;
     }
-    if (session.json())
-        print_json(std::cout, report);
-    else
-        print_text(std::cout, report);
+    print_report(std::cout, report, session.json());
     return report.ok() ? kExitOk : kExitCodeSet;
 }
 

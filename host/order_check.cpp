@@ -18,20 +18,18 @@ const std::vector<OptionSpec> kOrderRequestOptions = {
 
 OrderRequest read_order_request(const Arguments& arguments) {
     OrderRequest request;
-    if (auto v = arguments.value("location-filter"))
-        request.location_filter =
-            text_field<STOCKLOC_LOCATION_LEN>({"--location-filter", "location_filter"}, *v);
-    if (auto v = arguments.value("access-flag"))
-        request.access_flag = flag_field({"--access-flag", "access_flag"}, *v);
-    if (auto v = arguments.value("location-submit-flag"))
-        request.location_submit_flag =
-            flag_field({"--location-submit-flag", "location_submit_flag"}, *v);
-    if (auto v = arguments.value("user-context"))
-        request.user_context =
-            text_field<STOCKLOC_USER_CONTEXT_LEN>({"--user-context", "user_context"}, *v);
-    if (auto v = arguments.value("employee-registration"))
-        request.employee_registration = text_field<STOCKLOC_EMPLOYEE_LEN>(
-            {"--employee-registration", "employee_registration"}, *v);
+    request.location_filter = option_field(arguments, "location-filter", "location_filter",
+                                           &text_field<STOCKLOC_LOCATION_LEN>);
+    request.access_flag =
+        option_field(arguments, "access-flag", "access_flag", &flag_field, request.access_flag);
+    request.location_submit_flag = option_field(arguments, "location-submit-flag",
+                                                "location_submit_flag", &flag_field,
+                                                request.location_submit_flag);
+    request.user_context = option_field(arguments, "user-context", "user_context",
+                                        &text_field<STOCKLOC_USER_CONTEXT_LEN>);
+    request.employee_registration =
+        option_field(arguments, "employee-registration", "employee_registration",
+                     &text_field<STOCKLOC_EMPLOYEE_LEN>);
     return request;
 }
 

@@ -66,6 +66,8 @@ ReportValue date_value(std::string name, std::string_view ddmmyyyy) {
     return {std::move(name), text, json_string(text)};
 }
 
+namespace {
+
 void print_text(std::ostream& out, const CallReport& report) {
     constexpr std::size_t kLabel = 14;
     out << report.entry;
@@ -95,6 +97,15 @@ void print_json(std::ostream& out, const CallReport& report) {
         .raw("outputs", outputs.str())
         .raw("inputs", inputs.str());
     out << object.str() << "\n";
+}
+
+}  // namespace
+
+void print_report(std::ostream& out, const CallReport& report, bool json) {
+    if (json)
+        print_json(out, report);
+    else
+        print_text(out, report);
 }
 
 }  // namespace stockloc::host

@@ -40,7 +40,7 @@ ReportValue date_value(std::string name, std::string_view ddmmyyyy);
 // The number with exactly `decimals` decimals: "1540.000".
 std::string decimal_text(Decimal value, int decimals);
 
-void print_text(std::ostream& out, const CallReport& report);
-void print_json(std::ostream& out, const CallReport& report);
+// The report as aligned lines, or with `json` as one JSON object on one line.
+void print_report(std::ostream& out, const CallReport& report, bool json);
 
 }  // namespace stockloc::host

@@ -44,6 +44,18 @@ SessionOptions read_session_options(const Arguments& arguments) {
     return options;
 }
 
+std::optional<CommandLine> read_command_line(std::span<const std::string> words,
+                                             std::span<const OptionSpec> specs,
+                                             void (*print_help)()) {
+    Arguments arguments = parse_arguments(words, specs);
+    if (arguments.given("help")) {
+        print_help();
+        return std::nullopt;
+    }
+    SessionOptions session = read_session_options(arguments);
+    return CommandLine{std::move(arguments), std::move(session)};
+}
+
 Session::Session(const SessionOptions& options, const SuiteProgram& program)
     : company_(options.company),
       unit_(options.unit),

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ struct SessionOptions {
 };
 
 SessionOptions read_session_options(const Arguments& arguments);
+
+// The words of a command that calls an entry, parsed against its options, and the session
+// options among them; nothing when --help is given, after `print_help` has shown the help.
+struct CommandLine {
+    Arguments arguments;
+    SessionOptions session;
+};
+std::optional<CommandLine> read_command_line(std::span<const std::string> words,
+                                             std::span<const OptionSpec> specs,
+                                             void (*print_help)());
 
 // The suite and the connection, open.
 class Session {

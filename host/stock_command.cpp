@@ -3,6 +3,7 @@
 // Defaults: blank codes and filters, no location class (blank: every kind of location),
 // access_flag "N" (no access restriction), blank employee registration.
 #include <iostream>
+#include <optional>
 
 #include "host/commands.h"
 #include "host/failure.h"
@@ -44,43 +45,29 @@ void print_help() {
               << describe_options(options());
 }
 
-template <std::size_t N>
-Text<N> text_option(const Arguments& arguments, std::string_view option, std::string_view shown,
-                    std::string_view field) {
-    if (auto value = arguments.value(option)) return text_field<N>({shown, field}, *value);
-    return Text<N>();
-}
-
 }  // namespace
 
 int run_stock(std::span<const std::string> words) {
-    const Arguments arguments = parse_arguments(words, options());
-    if (arguments.given("help")) {
-        print_help();
-        return kExitOk;
-    }
-    const SessionOptions session_options = read_session_options(arguments);
-    if (arguments.positional().size() != 1)
-        usage_error("stock takes one function code (" + std::string(kFunctions) + ")");
-    Text<STOCKLOC_FUNCTION_CODE_LEN> function_code =
-        choice_field({"FUNCTION", "function_code"}, arguments.positional().front(), kFunctions,
-                     "a function of STKAVAIL (1 to 6)");
+    const std::optional<CommandLine> command = read_command_line(words, options(), print_help);
+    if (!command) return kExitOk;
+    const Arguments& arguments = command->arguments;
+    Text<STOCKLOC_FUNCTION_CODE_LEN> function_code = function_code_argument(
+        arguments, "stock", kFunctions, "a function of STKAVAIL (1 to 6)");
     auto group_code =
-        text_option<STOCKLOC_GROUP_LEN>(arguments, "group-code", "--group-code", "group_code");
+        option_field(arguments, "group-code", "group_code", &text_field<STOCKLOC_GROUP_LEN>);
     auto item_code =
-        text_option<STOCKLOC_ITEM_LEN>(arguments, "item-code", "--item-code", "item_code");
+        option_field(arguments, "item-code", "item_code", &text_field<STOCKLOC_ITEM_LEN>);
     auto location =
-        text_option<STOCKLOC_LOCATION_LEN>(arguments, "location", "--location", "location");
-    auto lot = text_option<STOCKLOC_LOT_LEN>(arguments, "lot", "--lot", "lot");
-    Text<STOCKLOC_LOCATION_CLASS_LEN> location_class;
-    if (auto value = arguments.value("location-class"))
-        location_class = choice_field({"--location-class", "location_class"}, *value, "01234567",
-                                      "a location class (0 to 7)");
-    Text<STOCKLOC_FLAG_LEN> access_flag("N");
-    if (auto value = arguments.value("access-flag"))
-        access_flag = flag_field({"--access-flag", "access_flag"}, *value);
-    auto employee = text_option<STOCKLOC_EMPLOYEE_LEN>(
-        arguments, "employee-registration", "--employee-registration", "employee_registration");
+        option_field(arguments, "location", "location", &text_field<STOCKLOC_LOCATION_LEN>);
+    auto lot = option_field(arguments, "lot", "lot", &text_field<STOCKLOC_LOT_LEN>);
+    auto location_class = option_field(
+        arguments, "location-class", "location_class", [](FieldName name, std::string_view value) {
+            return choice_field(name, value, "01234567", "a location class (0 to 7)");
+        });
+    auto access_flag = option_field(arguments, "access-flag", "access_flag", &flag_field,
+                                    Text<STOCKLOC_FLAG_LEN>("N"));
+    auto employee = option_field(arguments, "employee-registration", "employee_registration",
+                                 &text_field<STOCKLOC_EMPLOYEE_LEN>);
 
     CallReport report;
     report.entry = "STKAVAIL";
@@ -96,7 +83,7 @@ int run_stock(std::span<const std::string> words) {
         {"employee_registration", std::string(employee.trimmed())},
     };
 
-    Session session(session_options, kStkavail);
+    Session session(command->session, kStkavail);
     session.add_context_inputs(report);
     Digits<STOCKLOC_ENTRY_DATE_LEN> entry_date;
     Digits<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS> quantity;
@@ -120,10 +107,7 @@ int run_stock(std::span<const std::string> words) {
     if (function >= '2' && function <= '5')
         report.outputs.push_back(
             measure_value("quantity", quantity.value(), STOCKLOC_MEASURE_DECIMALS));
-    if (session.json())
-        print_json(std::cout, report);
-    else
-        print_text(std::cout, report);
+    print_report(std::cout, report, session.json());
     return report.ok() ? kExitOk : kExitCodeSet;
 }
 

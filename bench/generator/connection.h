@@ -1,33 +1,27 @@
-// An ODBC 3 environment and one connection to a database, disconnected and freed on
-// destruction; the session set up as the tests set it (db::configure_session).
+// A connection to a database, its session set up as the tests set it
+// (db::configure_session).
 #pragma once
-
-#include <sql.h>
 
 #include <string>
 
+#include "db/connection.h"
 #include "db/loader.h"
 
 namespace stockloc::bench {
 
-class Connection {
+class Connection : public db::Connection {
  public:
-  // Throws db::Error with the driver's diagnostics when the connection fails.
-  explicit Connection(const std::string& connection_string);
-  ~Connection();
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  // Throws db::Error with the driver's diagnostics when the connection fails, or when it
+  // reaches an engine the loader does not know.
+  explicit Connection(const std::string& connection_string)
+      : db::Connection(connection_string), engine_(db::detect_engine(dbc())) {
+    db::configure_session(dbc(), engine_);
+  }
 
   db::Engine engine() const { return engine_; }
-  // By address, as the entries take them.
-  SQLHENV* env_handle() { return &env_; }
-  SQLHDBC* conn_handle() { return &dbc_; }
-  SQLHDBC dbc() const { return dbc_; }
 
  private:
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
-  db::Engine engine_ = db::Engine::sqlite;
+  db::Engine engine_;
 };
 
 }  // namespace stockloc::bench

@@ -11,10 +11,10 @@
 
 #include <unistd.h>
 
+#include "db/connection_string.h"
 #include "db/loader.h"
 #include "tests/host/host_fixture.h"
 #include "tests/host/json_reader.h"
-#include "tests/support/connection_string.h"
 #include "tests/support/engines.h"
 #include "tests/support/test_database.h"
 
@@ -44,13 +44,13 @@ public:
                 admin_ = std::getenv("STOCKLOC_TEST_PG");
                 administer("CREATE SCHEMA " + name_);
                 connection_string_ =
-                    testsupport::with_attribute(admin_, "ConnSettings", "SET search_path TO " + name_);
+                    db::with_attribute(admin_, "ConnSettings", "SET search_path TO " + name_);
                 break;
             case db::Engine::mariadb:
                 admin_ = std::getenv("STOCKLOC_TEST_MARIADB");
                 administer("CREATE DATABASE " + name_);
-                connection_string_ = testsupport::with_attribute(
-                    testsupport::without_attribute(admin_, "DB"), "Database", name_);
+                connection_string_ = db::with_attribute(
+                    db::without_attribute(admin_, "DB"), "Database", name_);
                 break;
         }
     }

@@ -8,15 +8,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "db/connection_string.h"
 #include "db/loader.h"
-#include "tests/support/connection_string.h"
 #include "tests/support/engine_test.h"
 
 namespace stockloc::testsupport {
 namespace {
 
 using db::Engine;
+using db::redacted;
 using db::Rows;
+using db::with_attribute;
+using db::without_attribute;
 
 std::string single_value(TestDatabase& database, const std::string& sql) {
     const Rows rows = database.query(sql);

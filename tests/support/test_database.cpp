@@ -1,6 +1,5 @@
 #include "tests/support/test_database.h"
 
-#include <sqlext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,8 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "db/diagnostics.h"
-#include "tests/support/connection_string.h"
+#include "db/connection_string.h"
 
 namespace stockloc::testsupport {
 
@@ -40,35 +38,6 @@ std::string required_variable(const char* name, db::Engine engine) {
 
 }  // namespace
 
-Connection::Connection(const std::string& connection_string) {
-    db::check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_HANDLE_ENV, env_,
-              "allocating an environment");
-    try {
-        db::check(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-                  SQL_HANDLE_ENV, env_, "selecting ODBC 3");
-        db::check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_HANDLE_ENV, env_,
-                  "allocating a connection");
-        std::string text = connection_string;
-        SQLCHAR out[1024];
-        SQLSMALLINT out_length = 0;
-        db::check(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-                                   static_cast<SQLSMALLINT>(text.size()), out, sizeof out,
-                                   &out_length, SQL_DRIVER_NOPROMPT),
-                  SQL_HANDLE_DBC, dbc_, "connecting with \"" + redacted(connection_string) + "\"");
-    } catch (...) {
-        if (dbc_ != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        SQLFreeHandle(SQL_HANDLE_ENV, env_);
-        throw;
-    }
-}
-
-Connection::~Connection() {
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-}
-
 // The file, schema or database that holds one test's tables; removed on destruction.
 class TestDatabase::Storage {
 public:
@@ -90,14 +59,14 @@ public:
                 name_ = unique_name();
                 administer("CREATE SCHEMA " + name_);
                 connection_string_ =
-                    with_attribute(admin_, "ConnSettings", "SET search_path TO " + name_);
+                    db::with_attribute(admin_, "ConnSettings", "SET search_path TO " + name_);
                 break;
             case db::Engine::mariadb:
                 admin_ = required_variable("STOCKLOC_TEST_MARIADB", engine);
                 name_ = unique_name();
                 administer("CREATE DATABASE " + name_);
                 connection_string_ =
-                    with_attribute(without_attribute(admin_, "DB"), "Database", name_);
+                    db::with_attribute(db::without_attribute(admin_, "DB"), "Database", name_);
                 break;
         }
     }
@@ -149,18 +118,19 @@ TestDatabase::TestDatabase(TestEngine target)
         case Reader::owner:
             break;
         case Reader::standby:
-            reader_string_ = with_attribute(required_variable("STOCKLOC_TEST_PG_STANDBY", target.engine),
-                                            "ConnSettings", search_path);
+            reader_string_ = db::with_attribute(
+                required_variable("STOCKLOC_TEST_PG_STANDBY", target.engine), "ConnSettings",
+                search_path);
             break;
         case Reader::read_only: {
             const std::string base = required_variable("STOCKLOC_TEST_PG_READONLY", target.engine);
-            const std::string role = attribute(base, "Uid");
+            const std::string role = db::attribute(base, "Uid");
             if (role.empty() || role.find('"') != std::string::npos)
                 throw std::runtime_error("STOCKLOC_TEST_PG_READONLY names no usable role (Uid)");
             db::execute(owner_->dbc(), "GRANT USAGE ON SCHEMA " + storage_->name() + " TO \"" + role + "\"");
             db::execute(owner_->dbc(), "GRANT SELECT ON ALL TABLES IN SCHEMA " + storage_->name() +
                                            " TO \"" + role + "\"");
-            reader_string_ = with_attribute(base, "ConnSettings", search_path);
+            reader_string_ = db::with_attribute(base, "ConnSettings", search_path);
             break;
         }
     }

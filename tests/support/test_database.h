@@ -9,28 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "db/connection.h"
 #include "db/loader.h"
 #include "tests/support/engines.h"
 
 namespace stockloc::testsupport {
 
-// An ODBC 3 environment and a connection, freed (after disconnecting) on destruction.
-class Connection {
-public:
-    // Connects with the connection string; throws db::Error with the driver's diagnostics
-    // (the string shown without its password).
-    explicit Connection(const std::string& connection_string);
-    ~Connection();
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    SQLHENV env() const { return env_; }
-    SQLHDBC dbc() const { return dbc_; }
-
-private:
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
-};
+// The tests open their connections as every program of the project does.
+using Connection = db::Connection;
 
 // Where the database lives, per engine:
 //   sqlite      a new file in $TMPDIR (or /tmp), "Driver=SQLite3;Database=<file>";

@@ -1,16 +1,17 @@
-#include "tests/support/connection_string.h"
+#include "db/connection_string.h"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <vector>
 
-namespace stockloc::testsupport {
+namespace stockloc::db {
 
 namespace {
 
 struct Attribute {
     std::string key;
-    std::string value;  // as written, braces included
+    std::optional<std::string> value;  // as written, braces included; nothing without "="
 };
 
 // Splits at ";" outside braces.
@@ -20,9 +21,12 @@ std::vector<Attribute> parse(std::string_view connection) {
     int depth = 0;
     auto flush = [&] {
         const auto equals = part.find('=');
-        if (!part.empty() && part.find_first_not_of(' ') != std::string::npos)
-            attributes.push_back({part.substr(0, equals),
-                                  equals == std::string::npos ? "" : part.substr(equals + 1)});
+        if (part.find_first_not_of(' ') != std::string::npos) {
+            if (equals == std::string::npos)
+                attributes.push_back({part, std::nullopt});
+            else
+                attributes.push_back({part.substr(0, equals), part.substr(equals + 1)});
+        }
         part.clear();
     };
     for (char c : connection) {
@@ -42,7 +46,8 @@ std::string join(const std::vector<Attribute>& attributes) {
     std::string text;
     for (const Attribute& attribute : attributes) {
         if (!text.empty()) text += ';';
-        text += attribute.key + '=' + attribute.value;
+        text += attribute.key;
+        if (attribute.value) text += '=' + *attribute.value;
     }
     return text;
 }
@@ -62,17 +67,21 @@ bool same_key(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string attribute_value(std::string_view value) {
+    std::string written(value);
+    if (written.find_first_of(";{}") != std::string::npos) written = '{' + written + '}';
+    return written;
+}
+
 std::string with_attribute(std::string_view connection, std::string_view key,
                            std::string_view value) {
     std::vector<Attribute> attributes = parse(connection);
-    std::string written(value);
-    if (written.find_first_of(";{}") != std::string::npos) written = '{' + written + '}';
     const auto found = std::find_if(attributes.begin(), attributes.end(),
                                     [&](const Attribute& a) { return same_key(a.key, key); });
     if (found != attributes.end())
-        found->value = written;
+        found->value = attribute_value(value);
     else
-        attributes.push_back({std::string(key), written});
+        attributes.push_back({std::string(key), attribute_value(value)});
     return join(attributes);
 }
 
@@ -84,8 +93,8 @@ std::string without_attribute(std::string_view connection, std::string_view key)
 
 std::string attribute(std::string_view connection, std::string_view key) {
     for (const Attribute& a : parse(connection)) {
-        if (!same_key(a.key, key)) continue;
-        const std::string& v = a.value;
+        if (!same_key(a.key, key) || !a.value) continue;
+        const std::string& v = *a.value;
         if (v.size() >= 2 && v.front() == '{' && v.back() == '}') return v.substr(1, v.size() - 2);
         return v;
     }
@@ -95,9 +104,10 @@ std::string attribute(std::string_view connection, std::string_view key) {
 std::string redacted(std::string_view connection) {
     std::vector<Attribute> attributes = parse(connection);
     for (Attribute& attribute : attributes)
-        if (same_key(attribute.key, "Pwd") || same_key(attribute.key, "Password"))
+        if (attribute.value &&
+            (same_key(attribute.key, "Pwd") || same_key(attribute.key, "Password")))
             attribute.value = "***";
     return join(attributes);
 }
 
-}  // namespace stockloc::testsupport
+}  // namespace stockloc::db

@@ -1,0 +1,31 @@
+// Reading and editing ODBC connection strings ("Key=value;Key=value"). Keys compare in any
+// case; a value in braces may hold ";".
+#ifndef STOCKLOC_DB_CONNECTION_STRING_H
+#define STOCKLOC_DB_CONNECTION_STRING_H
+
+#include <string>
+#include <string_view>
+
+namespace stockloc::db {
+
+// A value as a connection string writes it: in braces when it holds ";", "{" or "}".
+std::string attribute_value(std::string_view value);
+
+// The connection string with the attribute `key` set to `value` (written as attribute_value
+// writes it): replaced where it is, otherwise added at the end.
+std::string with_attribute(std::string_view connection, std::string_view key,
+                           std::string_view value);
+
+// The connection string without the attribute `key`.
+std::string without_attribute(std::string_view connection, std::string_view key);
+
+// The value of the attribute `key`, braces removed; empty when it is absent.
+std::string attribute(std::string_view connection, std::string_view key);
+
+// The connection string with the value of every Pwd or Password replaced by "***", for
+// messages.
+std::string redacted(std::string_view connection);
+
+}  // namespace stockloc::db
+
+#endif

@@ -1,5 +1,6 @@
 #include "common/numeric_text.h"
 
+#include <cstdint>
 #include <string>
 
 namespace stockloc {
@@ -21,11 +22,45 @@ std::string_view number_span(std::string_view text) {
   return text.substr(0, text.find(' '));
 }
 
+// The plain form that drivers write for DECIMAL and INTEGER columns, read without building
+// anything: [sign] digits [. digits], at most kMaxIntegerDigits integer digits. False for
+// any other text, which the general reading below then judges.
+bool parse_plain(std::string_view s, Decimal& out) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  bool any_digit = false;
+  std::uint64_t whole = 0;
+  int whole_digits = 0;  // significant ones
+  for (; i < s.size() && is_digit(s[i]); ++i) {
+    any_digit = true;
+    if (whole == 0 && s[i] == '0') continue;
+    if (++whole_digits > kMaxIntegerDigits) return false;
+    whole = whole * 10 + static_cast<std::uint64_t>(s[i] - '0');
+  }
+  std::uint64_t fraction = 0;
+  int fraction_digits = 0;
+  if (i < s.size() && s[i] == '.') {
+    for (++i; i < s.size() && is_digit(s[i]); ++i) {
+      any_digit = true;
+      if (fraction_digits == Decimal::kScale) continue;  // beyond eight decimals: cut
+      fraction = fraction * 10 + static_cast<std::uint64_t>(s[i] - '0');
+      ++fraction_digits;
+    }
+  }
+  if (!any_digit || i != s.size()) return false;
+  for (; fraction_digits < Decimal::kScale; ++fraction_digits) fraction *= 10;
+  const int128 units = int128(whole) * Decimal::kOne + int128(fraction);
+  out = Decimal::from_units(negative ? -units : units);
+  return true;
+}
+
 }  // namespace
 
 std::optional<Decimal> parse_number(std::string_view text) {
   std::string_view s = number_span(text);
   if (s.empty()) return Decimal{};
+  if (Decimal plain; parse_plain(s, plain)) return plain;
 
   std::size_t i = 0;
   bool negative = false;

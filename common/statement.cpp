@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "common/numeric_text.h"
@@ -57,6 +58,10 @@ std::string_view date_digits(std::string_view v, std::array<char, 8>& out) {
 
 Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Column> columns)
     : ctx_(ctx) {
+  // Before anything is allocated: a statement that throws here leaves nothing open.
+  if (columns.size() > kMaxColumns) {
+    throw std::length_error("a statement binds more columns than it keeps");
+  }
   const OdbcApi& api = odbc_api();
 
   handle_ = nullptr;
@@ -68,8 +73,7 @@ Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Col
     check(set, set == SQL_SUCCESS, false);
   }
 
-  const std::vector<SqlValue>& values = sql.values();
-  value_lengths_.resize(values.size());
+  const std::span<const SqlValue> values = sql.values();
   for (std::size_t i = 0; i < values.size(); ++i) {
     value_lengths_[i] = static_cast<SQLLEN>(values[i].value.size());
     int bound = odbc_call(api.bind_parameter, handle_, static_cast<SQLUSMALLINT>(i + 1),
@@ -92,15 +96,16 @@ Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Col
     failed_ = true;
   } else {
     int executed = odbc_call(api.exec_direct, handle_,
-                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.str().c_str())),
+                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
                              static_cast<SQLINTEGER>(SQL_NTS));
     check(executed, executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO, true);
   }
 
-  columns_.reserve(columns.size());
   SQLUSMALLINT number = 0;
   for (const Column& c : columns) {
-    Bound& b = columns_.emplace_back(Bound{c, {}, 0});
+    Bound& b = columns_[column_count_++];
+    b.column = c;
+    b.indicator = 0;
     int bound = odbc_call(api.bind_col, handle_, ++number, static_cast<SQLSMALLINT>(SQL_C_CHAR),
                           static_cast<SQLPOINTER>(b.buffer.data()),
                           buffer_length(c, b.buffer.size()), &b.indicator);
@@ -144,12 +149,12 @@ bool Statement::fetch() {
 }
 
 void Statement::reset_targets() {
-  for (Bound& b : columns_) std::fill_n(b.column.field, b.column.width, reset_char(b.column.kind));
+  for (Bound& b : columns()) std::fill_n(b.column.field, b.column.width, reset_char(b.column.kind));
 }
 
 bool Statement::deliver_row() {
   bool delivered = true;
-  for (Bound& b : columns_) {
+  for (Bound& b : columns()) {
     if (b.indicator == SQL_NULL_DATA) continue;  // the reset value stands
     const Column& c = b.column;
     std::string_view v(b.buffer.data(), strnlen(b.buffer.data(), b.buffer.size()));

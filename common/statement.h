@@ -27,7 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "common/call_context.h"
 #include "common/fields.h"
@@ -53,6 +53,8 @@ class Column {
   std::size_t width;
 
  private:
+  friend class Statement;
+  Column() = default;
   Column(Kind k, char* f, std::size_t w) : kind(k), field(f), width(w) {}
 };
 
@@ -97,11 +99,15 @@ class Statement {
   void reset_targets();
   bool deliver_row();  // false when a text value is longer than its field
 
+  std::span<Bound> columns() { return {columns_, column_count_}; }
+
   CallContext& ctx_;
   SQLHSTMT handle_ = nullptr;
   bool failed_ = false;
-  std::vector<Bound> columns_;
-  std::vector<SQLLEN> value_lengths_;
+  // Fixed storage: a statement runs on every call of every entry, without heap allocation.
+  Bound columns_[kMaxColumns];
+  std::size_t column_count_ = 0;
+  SQLLEN value_lengths_[Sql::kMaxValues];
 };
 
 }  // namespace stockloc

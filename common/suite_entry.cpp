@@ -32,7 +32,13 @@ const std::string& suite_root() {
 }
 
 void* SuiteLibrary::resolve() {
-  std::call_once(once_, [this] { load(); });
+  // Every call of every entry comes here: after the first, one atomic load.
+  if (!resolved_.load(std::memory_order_acquire)) {
+    std::call_once(once_, [this] {
+      load();
+      resolved_.store(true, std::memory_order_release);
+    });
+  }
   return entry_;
 }
 

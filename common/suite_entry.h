@@ -9,6 +9,7 @@
 // message) and stays unresolved.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -33,6 +34,7 @@ class SuiteLibrary {
   const char* relative_path_;
   const char* entry_name_;
   std::once_flag once_;
+  std::atomic<bool> resolved_{false};  // set, with release order, once entry_ is final
   void* entry_ = nullptr;
 };
 

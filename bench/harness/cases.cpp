@@ -88,17 +88,17 @@ std::vector<Case> make_cases(const Dataset& data, Connection& connection, const 
     auto call = std::make_shared<StkavailCall>();
     call->function_code.set(function);
     stockloc_stkavail_fn entry = entries.stkavail;
-    cases.push_back({"STKAVAIL", label, 0, 0, [=](std::size_t n) {
-                       const StockKey& k = (*probes)[n % probes->size()];
+    cases.push_back({"STKAVAIL", label, 0, 0,
+                     [=](std::size_t n) { setup(*call, (*probes)[n % probes->size()]); },
+                     [=] {
                        StkavailCall& s = *call;
-                       setup(s, k);
                        entry(s.function_code.data(), s.group_code.data(), s.item_code.data(),
                              s.location.data(), s.lot.data(), s.entry_date.data(),
                              s.quantity.data(), s.location_class.data(), s.access_flag.data(),
                              s.employee_registration.data(), s.c.return_code.data(),
                              s.c.company.data(), s.c.unit.data(), s.c.db_kind.data(), env, dbc);
-                       return std::string(s.c.return_code.view());
-                     }});
+                     },
+                     [=] { return std::string(call->c.return_code.view()); }});
   };
   auto item_at = [](StkavailCall& s, const StockKey& k) {
     s.item_code.set(Dataset::item_code(k.item));
@@ -131,7 +131,8 @@ std::vector<Case> make_cases(const Dataset& data, Connection& connection, const 
     call->function_code.set(function);
     stockloc_lococcup_fn entry = entries.lococcup;
     bool capacity = std::string_view(function) == "B";
-    cases.push_back({"LOCOCCUP", function, 0, 0, [=](std::size_t n) {
+    cases.push_back({"LOCOCCUP", function, 0, 0,
+                     [=](std::size_t n) {
                        const StockKey& k = (*probes)[n % probes->size()];
                        LococcupCall& l = *call;
                        l.item_code.set(Dataset::item_code(k.item));
@@ -143,14 +144,17 @@ std::vector<Case> make_cases(const Dataset& data, Connection& connection, const 
                          l.volume.set(maximum);
                          l.area.set(maximum);
                        }
+                     },
+                     [=] {
+                       LococcupCall& l = *call;
                        entry(l.function_code.data(), l.item_code.data(), l.location.data(),
                              l.lot.data(), l.quantity.data(), l.unique_flag.data(),
                              l.mixed_items_flag.data(), l.items.data(), l.mixed_lots_flag.data(),
                              l.lots.data(), l.weight.data(), l.volume.data(), l.area.data(),
                              l.c.return_code.data(), l.c.company.data(), l.c.unit.data(),
                              l.c.db_kind.data(), env, dbc);
-                       return std::string(l.c.return_code.view());
-                     }});
+                     },
+                     [=] { return std::string(call->c.return_code.view()); }});
   }
 
   const std::vector<BenchOrder> orders = data.bench_orders();
@@ -164,15 +168,18 @@ std::vector<Case> make_cases(const Dataset& data, Connection& connection, const 
     }
     auto call = std::make_shared<RsvcheckCall>();
     stockloc_rsvcheck_fn entry = entries.rsvcheck;
-    cases.push_back({"RSVCHECK", std::to_string(size), size, locations, [=](std::size_t n) {
+    cases.push_back({"RSVCHECK", std::to_string(size), size, locations,
+                     [=](std::size_t n) {
+                       call->order_number.set((*numbers)[n % numbers->size()]);
+                     },
+                     [=] {
                        RsvcheckCall& r = *call;
-                       r.order_number.set((*numbers)[n % numbers->size()]);
                        entry(r.order_number.data(), r.location_filter.data(), r.access_flag.data(),
                              r.location_submit_flag.data(), r.user_context.data(),
                              r.employee_registration.data(), r.c.return_code.data(),
                              r.c.company.data(), r.c.unit.data(), r.c.db_kind.data(), env, dbc);
-                       return std::string(r.c.return_code.view());
-                     }});
+                     },
+                     [=] { return std::string(call->c.return_code.view()); }});
   }
   return cases;
 }

@@ -20,14 +20,23 @@ struct Entries {
   stockloc_rsvcheck_fn rsvcheck;
 };
 
-// One kind of call. `run` makes the n-th call of the kind (n picks the keys) and returns the
-// return code that the entry set.
+// One kind of call. `prepare` fills the fields of the n-th call of the kind (n picks the
+// keys), `call` makes it (the only part that is timed or counted), `answer` is the return
+// code that the entry set.
 struct Case {
   std::string entry;     // "STKAVAIL", "LOCOCCUP", "RSVCHECK"
   std::string function;  // function code (with a note on its inputs) or the order's rows
   unsigned order_rows = 0;       // RSVCHECK: rows of the order, else 0
   unsigned order_locations = 0;  // RSVCHECK: its distinct locations
-  std::function<std::string(std::size_t n)> run;
+  std::function<void(std::size_t n)> prepare;
+  std::function<void()> call;
+  std::function<std::string()> answer;
+
+  std::string run(std::size_t n) const {
+    prepare(n);
+    call();
+    return answer();
+  }
 };
 
 // Every case on one data set and connection; the cases are in the same order for every data

@@ -100,10 +100,12 @@ bool selected(const Options& o, const Case& c) {
 
 // One call, its sample taken from the tally of the forwarded ODBC functions.
 CallSample timed_call(const Case& c, std::size_t n, std::string& code) {
+  c.prepare(n);
   reset_odbc_tally();
   std::uint64_t start = now_ns();
-  code = c.run(n);
+  c.call();
   std::uint64_t wall = now_ns() - start;
+  code = c.answer();
   const OdbcTally& t = odbc_tally();
   return {wall, t.inside_ns, t.total_calls(), t.count(OdbcCall::exec_direct)};
 }
@@ -174,8 +176,9 @@ void count_instructions(const Options& o, std::vector<DatasetRun>& runs) {
       for (bool own_only : {false, true}) {
         set_driver_collection_toggled(own_only);
         for (std::size_t i = 0; i < calls; ++i) {
+          c.prepare(i);
           CALLGRIND_TOGGLE_COLLECT;
-          c.run(i);
+          c.call();
           CALLGRIND_TOGGLE_COLLECT;
         }
         set_driver_collection_toggled(false);

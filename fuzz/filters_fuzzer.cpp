@@ -52,7 +52,7 @@ std::string trimmed(std::string_view v) {
   return std::string(v.substr(0, v.find_last_not_of(' ') + 1));
 }
 
-bool bound_as(const std::string& value, std::string_view field) {
+bool bound_as(std::string_view value, std::string_view field) {
   return value == field || value == trimmed(field);
 }
 

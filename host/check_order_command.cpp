@@ -20,7 +20,7 @@ namespace stockloc::host {
 namespace {
 
 const std::vector<OptionSpec>& options() {
-    static const std::vector<OptionSpec> specs = [] {
+    static const std::vector<OptionSpec> option_table = [] {
         std::vector<OptionSpec> own = kOrderRequestOptions;
         own.push_back({"orders", "FILE|-",
                        "check every order number of FILE (one a line; - = standard input)"});
@@ -28,7 +28,7 @@ const std::vector<OptionSpec>& options() {
                        "check every order of the sample data set with the request it is made for"});
         return with_common_options(std::move(own));
     }();
-    return specs;
+    return option_table;
 }
 
 void print_help() {
@@ -112,10 +112,10 @@ int run_check_order(std::span<const std::string> words) {
                     "--sample");
 
     if (arguments.given("sample")) {
-        for (const OptionSpec& spec : kOrderRequestOptions)
-            if (arguments.given(spec.name))
+        for (const OptionSpec& option : kOrderRequestOptions)
+            if (arguments.given(option.name))
                 usage_error("--sample checks each order with its own request; --" +
-                            std::string(spec.name) + " does not go with it");
+                            std::string(option.name) + " does not go with it");
         const std::vector<SampleCheck> checks = sample_checks();
         Session session(session_options, kRsvcheck);
         OrderTable table(std::cout, session.json(), checks.size());

@@ -20,15 +20,15 @@ namespace stockloc::host {
 namespace {
 
 const std::vector<OptionSpec>& options() {
-    static const std::vector<OptionSpec> specs = [] {
+    static const std::vector<OptionSpec> option_table = [] {
         std::vector<OptionSpec> own = {{"sample", "", "also load the sample data set"}};
-        for (const OptionSpec& spec : kCommonOptions)
-            if (spec.name == "connect" || spec.name == "dsn" || spec.name == "trace" ||
-                spec.name == "json" || spec.name == "help")
-                own.push_back(spec);
+        for (const OptionSpec& option : kCommonOptions)
+            if (option.name == "connect" || option.name == "dsn" || option.name == "trace" ||
+                option.name == "json" || option.name == "help")
+                own.push_back(option);
         return own;
     }();
-    return specs;
+    return option_table;
 }
 
 void print_help() {

@@ -46,8 +46,8 @@ std::size_t command_position(const std::vector<std::string>& words) {
         if (word == "--") return i + 1 < words.size() ? i + 1 : words.size();
         if (word.rfind("--", 0) != 0) return i;
         if (word.find('=') != std::string::npos) continue;
-        for (const OptionSpec& spec : kCommonOptions)
-            if (word.substr(2) == spec.name && !spec.argument.empty()) ++i;
+        for (const OptionSpec& option : kCommonOptions)
+            if (word.substr(2) == option.name && !option.argument.empty()) ++i;
     }
     return words.size();
 }

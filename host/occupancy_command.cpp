@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kFunctions = "123456ABCDEFGHI";
 
 const std::vector<OptionSpec>& options() {
-    static const std::vector<OptionSpec> specs = with_common_options({
+    static const std::vector<OptionSpec> option_table = with_common_options({
         {"location", "TEXT", "location, text 10 (required)"},
         {"item-code", "TEXT", "item_code, text 16"},
         {"lot", "TEXT", "lot, text 15"},
@@ -33,7 +33,7 @@ const std::vector<OptionSpec>& options() {
         {"volume", "NUMBER", "volume, digits 11.3: the maximum volume (B; default 0 = none)"},
         {"area", "NUMBER", "area, digits 11.3: the maximum area (B; default 0 = none)"},
     });
-    return specs;
+    return option_table;
 }
 
 void print_help() {

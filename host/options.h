@@ -31,12 +31,12 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-// Parses `words` against the options of `specs`; an unknown option, a missing value or an
+// Parses `words` against the options of `option_table`; an unknown option, a missing value or an
 // option given twice is a usage error (exit status 2).
 Arguments parse_arguments(std::span<const std::string> words,
-                          std::span<const OptionSpec> specs);
+                          std::span<const OptionSpec> option_table);
 
-// The options of `specs` as lines of a help text.
-std::string describe_options(std::span<const OptionSpec> specs);
+// The options of `option_table` as lines of a help text.
+std::string describe_options(std::span<const OptionSpec> option_table);
 
 }  // namespace stockloc::host

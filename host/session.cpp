@@ -45,9 +45,9 @@ SessionOptions read_session_options(const Arguments& arguments) {
 }
 
 std::optional<CommandLine> read_command_line(std::span<const std::string> words,
-                                             std::span<const OptionSpec> specs,
+                                             std::span<const OptionSpec> option_table,
                                              void (*print_help)()) {
-    Arguments arguments = parse_arguments(words, specs);
+    Arguments arguments = parse_arguments(words, option_table);
     if (arguments.given("help")) {
         print_help();
         return std::nullopt;

@@ -46,7 +46,7 @@ struct CommandLine {
     SessionOptions session;
 };
 std::optional<CommandLine> read_command_line(std::span<const std::string> words,
-                                             std::span<const OptionSpec> specs,
+                                             std::span<const OptionSpec> option_table,
                                              void (*print_help)());
 
 // The suite and the connection, open.

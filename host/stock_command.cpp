@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kFunctions = "123456";
 
 const std::vector<OptionSpec>& options() {
-    static const std::vector<OptionSpec> specs = with_common_options({
+    static const std::vector<OptionSpec> option_table = with_common_options({
         {"item-code", "TEXT", "item_code, text 16 (functions 1, 2, 3, 6)"},
         {"group-code", "TEXT", "group_code, text 10: sales family (4) or commodity code (5)"},
         {"location", "TEXT",
@@ -29,7 +29,7 @@ const std::vector<OptionSpec>& options() {
          "access_flag: S = only locations the employee may use (3; default N)"},
         {"employee-registration", "TEXT", "employee_registration, text 15"},
     });
-    return specs;
+    return option_table;
 }
 
 void print_help() {

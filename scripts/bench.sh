@@ -7,14 +7,14 @@
 #
 # Settings (environment): STOCKLOC_BENCH_SCALES ("10000 100000 1000000"),
 # STOCKLOC_BENCH_SEED (1), STOCKLOC_BENCH_SECONDS (seconds per call kind and data set, 2),
-# STOCKLOC_BENCH_PG_PORT (55473), STOCKLOC_BENCH_WORK (/tmp/stockloc-bench: data and server),
+# STOCKLOC_BENCH_PG_PORT (25473), STOCKLOC_BENCH_WORK (/tmp/stockloc-bench: data and server),
 # STOCKLOC_BENCH_RESULTS (bench/results).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$root/build-bench
 work=${STOCKLOC_BENCH_WORK:-/tmp/stockloc-bench}
-port=${STOCKLOC_BENCH_PG_PORT:-55473}
+port=${STOCKLOC_BENCH_PG_PORT:-25473}
 scales=${STOCKLOC_BENCH_SCALES:-"10000 100000 1000000"}
 seed=${STOCKLOC_BENCH_SEED:-1}
 seconds=${STOCKLOC_BENCH_SECONDS:-2}

@@ -3,12 +3,14 @@
 // A statement is literal pieces and values. A value never enters the text: it becomes a
 // "?" marker and a bound parameter (character data at the column size of its field,
 // trailing spaces kept), so no value can change what a statement does. The same text goes
-// to every database kind. A text is at most kMaxText characters; a piece that would run
-// past that is cut there (and a value that finds no room is left out with its marker).
+// to every database kind. A text is at most kMaxText characters, several times the longest
+// statement of the components; a piece that would run past that is cut there (and a value
+// that finds no room is left out with its marker).
 //
 // A builder keeps its text and values in storage of its own (no heap allocation: statements
-// are built on every call of every entry): at most kMaxValues values of kMaxValueBytes in
-// all, more is a programming error (std::length_error).
+// are built on every call of every entry), a few KiB on the caller's stack: at most
+// kMaxValues values of kMaxValueBytes in all, more is a programming error
+// (std::length_error).
 #pragma once
 
 #include <cstddef>
@@ -26,7 +28,7 @@ struct SqlValue {
 
 class Sql {
  public:
-  static constexpr std::size_t kMaxText = 9999;  // a 10000-character buffer and its NUL
+  static constexpr std::size_t kMaxText = 4095;  // a 4096-character buffer and its NUL
   static constexpr std::size_t kMaxValues = 16;
   static constexpr std::size_t kMaxValueBytes = 512;
 

@@ -30,14 +30,6 @@ using entry_calls::Entry;
 using entry_calls::EntryCall;
 using entry_calls::Kind;
 
-const entry_calls::Entries& entries() {
-  static const entry_calls::Entries e{
-      fake::root_entry<stockloc_stkavail_fn>("PGMS/STK/STKAVAIL.so", "STKAVAIL"),
-      fake::root_entry<stockloc_lococcup_fn>("PGMS/STK/LOCOCCUP.so", "LOCOCCUP"),
-      fake::root_entry<stockloc_rsvcheck_fn>("PGMS/STK/RSVCHECK.so", "RSVCHECK")};
-  return e;
-}
-
 struct CallRun {
   EntryCall call;
   std::vector<fake::Executed> executed;
@@ -48,7 +40,7 @@ CallRun run(EntryCall call) {
   fake::respond(whole_flow::rows);
   SQLHENV env = fake::env_handle();
   SQLHDBC conn = fake::conn_handle();
-  call.run(entries(), &env, &conn);
+  call.run(entry_calls::fake_root_entries(), &env, &conn);
   return {std::move(call), fake::executed()};
 }
 

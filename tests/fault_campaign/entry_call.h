@@ -3,6 +3,8 @@
 // kind, fill any of them with what it likes, and run the call.
 #pragma once
 
+#include "tests/fake_odbc/fake_root.h"
+
 #include <sql.h>
 
 #include <cstddef>
@@ -98,6 +100,15 @@ struct Entries {
   stockloc_lococcup_fn lococcup = nullptr;
   stockloc_rsvcheck_fn rsvcheck = nullptr;
 };
+
+// The three entries of the fake suite root (the test runs from it).
+inline const Entries& fake_root_entries() {
+  static const Entries e{
+      fake::root_entry<stockloc_stkavail_fn>("PGMS/STK/STKAVAIL.so", "STKAVAIL"),
+      fake::root_entry<stockloc_lococcup_fn>("PGMS/STK/LOCOCCUP.so", "LOCOCCUP"),
+      fake::root_entry<stockloc_rsvcheck_fn>("PGMS/STK/RSVCHECK.so", "RSVCHECK")};
+  return e;
+}
 
 class EntryCall {
  public:

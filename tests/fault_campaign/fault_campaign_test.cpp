@@ -34,14 +34,6 @@ using entry_calls::Entry;
 using entry_calls::EntryCall;
 using fake::Call;
 
-const entry_calls::Entries& entries() {
-  static const entry_calls::Entries e{
-      fake::root_entry<stockloc_stkavail_fn>("PGMS/STK/STKAVAIL.so", "STKAVAIL"),
-      fake::root_entry<stockloc_lococcup_fn>("PGMS/STK/LOCOCCUP.so", "LOCOCCUP"),
-      fake::root_entry<stockloc_rsvcheck_fn>("PGMS/STK/RSVCHECK.so", "RSVCHECK")};
-  return e;
-}
-
 // What the statement protocol counts as success for each call.
 bool succeeded(Call c, SQLRETURN r) {
   switch (c) {
@@ -101,7 +93,7 @@ class Campaign {
     Outcome out;
     EntryCall clean = call_;
     start();
-    clean.run(entries(), &env_, &conn_);
+    clean.run(entry_calls::fake_root_entries(), &env_, &conn_);
     const int calls = fake::total_calls();
     const std::vector<fake::Event> clean_events = fake::events();
     const std::vector<std::string> texts = statement_texts();
@@ -132,7 +124,7 @@ class Campaign {
     EntryCall c = call_;
     start();
     fake::fail_call_number(k, injected);
-    c.run(entries(), &env_, &conn_);
+    c.run(entry_calls::fake_root_entries(), &env_, &conn_);
 
     const std::vector<fake::Event>& events = fake::events();
     const fake::Event& hit = events.at(k - 1);
@@ -221,7 +213,7 @@ TEST(FaultCampaign, Lococcup) {
     fake::reset();
     SQLHENV env = fake::env_handle();
     SQLHDBC conn = fake::conn_handle();
-    c.run(entries(), &env, &conn);
+    c.run(entry_calls::fake_root_entries(), &env, &conn);
     EXPECT_EQ(fake::total_calls(), 0) << f;
     EXPECT_EQ(c.code(), "00000") << f;
   }

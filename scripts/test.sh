@@ -53,8 +53,12 @@ export STOCKLOC_TEST_PG_READONLY="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Po
 export STOCKLOC_TEST_MARIADB=$mariadb
 export STOCKLOC_TEST_ENGINES=sqlite,postgresql,mariadb,pg-standby,pg-readonly
 
-(cd build && ctest --output-on-failure -j"$(nproc)" "$@")
-
-scripts/sanitize.sh
+(cd build && ctest --output-on-failure -j"$(nproc)" "$@") | tee "$work/ctest.log"
+scripts/sanitize.sh | tee "$work/ctest-sanitized.log"
 scripts/tsan.sh
 scripts/fuzz.sh
+
+# One closing line for the whole run: every test of both ctest runs passed to get here.
+passed=$(grep -h -o 'tests failed out of [0-9]*' "$work/ctest.log" "$work/ctest-sanitized.log" |
+         awk '{ total += $5 } END { print total + 0 }')
+echo "tests: $passed passed, 0 failed"

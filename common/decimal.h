@@ -14,8 +14,8 @@ __extension__ typedef __int128 int128;
 
 class Decimal {
  public:
-  static constexpr int kScale = 8;                        // decimals held
-  static constexpr int128 kOne = 100000000;               // 10^kScale
+  static constexpr int kScale = 8;           // decimals held
+  static constexpr int128 kOne = 100000000;  // 10^kScale
 
   constexpr Decimal() = default;
 

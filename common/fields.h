@@ -55,7 +55,7 @@ class TextOps {
   void reset() { field_rules::fill(data(), N, ' '); }
   void set(std::string_view v) { field_rules::put_text(data(), N, v); }
   template <class Other>
-    requires requires(const Other& o) { o.view(); }
+  requires requires(const Other& o) { o.view(); }
   void set(const Other& o) { set(o.view()); }
 
   std::string_view view() const { return {data(), N}; }
@@ -99,9 +99,13 @@ class TextRef : public TextOps<TextRef<N>, N> {
 
 // A flag is "S" (yes) or "N" (no), capitals only; any other character is neither.
 template <class F>
-bool is_yes(const F& flag) { return flag == "S"; }
+bool is_yes(const F& flag) {
+  return flag == "S";
+}
 template <class F>
-bool is_no(const F& flag) { return flag == "N"; }
+bool is_no(const F& flag) {
+  return flag == "N";
+}
 
 template <class Self, std::size_t N, int M, bool Signed>
 class DigitsOps {
@@ -154,11 +158,11 @@ template <std::size_t N, int M = 0>
 using SignedDigitsRef = BasicDigitsRef<N, M, true>;
 
 // The kinds that recur across the components.
-using Measure = Digits<11, 3>;        // quantities, weights, volumes, areas
+using Measure = Digits<11, 3>;  // quantities, weights, volumes, areas
 using MeasureRef = DigitsRef<11, 3>;
-using Count = Digits<5>;              // numbers of items and lots
+using Count = Digits<5>;  // numbers of items and lots
 using CountRef = DigitsRef<5>;
-using NumberText = Text<18>;          // the text of a number, as NUMPARSE reads it
+using NumberText = Text<18>;  // the text of a number, as NUMPARSE reads it
 using NumberValue = SignedDigits<18, 8>;
 
 }  // namespace stockloc

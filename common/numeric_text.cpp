@@ -66,8 +66,8 @@ std::optional<Decimal> parse_number(std::string_view text) {
   bool negative = false;
   if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
 
-  std::string digits;        // every mantissa digit, leading zeros dropped
-  long point = -1;           // digits before the point, once the point is seen
+  std::string digits;  // every mantissa digit, leading zeros dropped
+  long point = -1;     // digits before the point, once the point is seen
   bool any_digit = false;
   for (; i < s.size(); ++i) {
     char c = s[i];

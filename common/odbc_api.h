@@ -12,16 +12,18 @@
 namespace stockloc {
 
 struct OdbcApi {
-  SQLRETURN (*alloc_stmt)(SQLHDBC, SQLHSTMT*) = nullptr;                           // SQLAllocStmt
-  SQLRETURN (*set_stmt_option)(SQLHSTMT, SQLUSMALLINT, SQLULEN) = nullptr;         // SQLSetStmtOption
-  SQLRETURN (*exec_direct)(SQLHSTMT, SQLCHAR*, SQLINTEGER) = nullptr;              // SQLExecDirect
-  SQLRETURN (*bind_col)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                        SQLLEN*) = nullptr;                                        // SQLBindCol
-  SQLRETURN (*fetch)(SQLHSTMT) = nullptr;                                          // SQLFetch
-  SQLRETURN (*free_stmt)(SQLHSTMT, SQLUSMALLINT) = nullptr;                        // SQLFreeStmt
-  SQLRETURN (*bind_parameter)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT,
-                              SQLSMALLINT, SQLULEN, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                              SQLLEN*) = nullptr;                                  // SQLBindParameter
+  SQLRETURN (*alloc_stmt)(SQLHDBC, SQLHSTMT*) = nullptr;                    // SQLAllocStmt
+  SQLRETURN (*set_stmt_option)(SQLHSTMT, SQLUSMALLINT, SQLULEN) = nullptr;  // SQLSetStmtOption
+  SQLRETURN (*exec_direct)(SQLHSTMT, SQLCHAR*, SQLINTEGER) = nullptr;       // SQLExecDirect
+  SQLRETURN(*bind_col)
+  (SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
+   SQLLEN*) = nullptr;                                       // SQLBindCol
+  SQLRETURN (*fetch)(SQLHSTMT) = nullptr;                    // SQLFetch
+  SQLRETURN (*free_stmt)(SQLHSTMT, SQLUSMALLINT) = nullptr;  // SQLFreeStmt
+  SQLRETURN(*bind_parameter)
+  (SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN, SQLSMALLINT, SQLPOINTER,
+   SQLLEN,
+   SQLLEN*) = nullptr;  // SQLBindParameter
 };
 
 // The table of this component, filled on first use (safe under concurrent first use).

@@ -21,9 +21,9 @@
 namespace stockloc {
 
 struct SqlValue {
-  std::string_view value;    // exactly the characters bound (held by the builder)
-  std::size_t column_size;   // width of the field it comes from
-  std::size_t marker;        // position of its "?" in the text
+  std::string_view value;   // exactly the characters bound (held by the builder)
+  std::size_t column_size;  // width of the field it comes from
+  std::size_t marker;       // position of its "?" in the text
 };
 
 class Sql {
@@ -41,7 +41,9 @@ class Sql {
   // A value at the full width of its field.
   Sql& value(std::string_view v, std::size_t column_size);
   template <class Field>
-  Sql& value(const Field& f) { return value(f.view(), Field::width); }
+  Sql& value(const Field& f) {
+    return value(f.view(), Field::width);
+  }
   // Another builder's pieces, in order.
   Sql& append(const Sql& other);
 

@@ -14,9 +14,9 @@ namespace stockloc {
 
 namespace {
 
-constexpr SQLUSMALLINT kCursorType = SQL_CURSOR_TYPE;      // 6
-constexpr SQLULEN kCursorStatic = SQL_CURSOR_STATIC;       // 3
-constexpr std::size_t kDateTextWidth = 10;                 // YYYY-MM-DD
+constexpr SQLUSMALLINT kCursorType = SQL_CURSOR_TYPE;  // 6
+constexpr SQLULEN kCursorStatic = SQL_CURSOR_STATIC;   // 3
+constexpr std::size_t kDateTextWidth = 10;             // YYYY-MM-DD
 
 // Calls an ODBC function that may be missing from the process: a missing one fails.
 template <class Fn, class... Args>
@@ -76,21 +76,20 @@ Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Col
   const std::span<const SqlValue> values = sql.values();
   for (std::size_t i = 0; i < values.size(); ++i) {
     value_lengths_[i] = static_cast<SQLLEN>(values[i].value.size());
-    int bound = odbc_call(api.bind_parameter, handle_, static_cast<SQLUSMALLINT>(i + 1),
-                    static_cast<SQLSMALLINT>(SQL_PARAM_INPUT),
-                    static_cast<SQLSMALLINT>(SQL_C_CHAR), static_cast<SQLSMALLINT>(SQL_CHAR),
-                    static_cast<SQLULEN>(values[i].column_size), static_cast<SQLSMALLINT>(0),
-                    const_cast<char*>(values[i].value.data()), value_lengths_[i],
-                    &value_lengths_[i]);
+    int bound =
+        odbc_call(api.bind_parameter, handle_, static_cast<SQLUSMALLINT>(i + 1),
+                  static_cast<SQLSMALLINT>(SQL_PARAM_INPUT), static_cast<SQLSMALLINT>(SQL_C_CHAR),
+                  static_cast<SQLSMALLINT>(SQL_CHAR), static_cast<SQLULEN>(values[i].column_size),
+                  static_cast<SQLSMALLINT>(0), const_cast<char*>(values[i].value.data()),
+                  value_lengths_[i], &value_lengths_[i]);
     check(bound, bound == SQL_SUCCESS, true);
   }
 
   // A value holding a NUL byte cannot reach the database as it is (drivers and engines cut
   // it there, so it would match what it does not hold): the statement is not executed and
   // the read fails.
-  if (std::any_of(values.begin(), values.end(), [](const SqlValue& v) {
-        return v.value.find('\0') != std::string::npos;
-      })) {
+  if (std::any_of(values.begin(), values.end(),
+                  [](const SqlValue& v) { return v.value.find('\0') != std::string::npos; })) {
     report_unexpected("statement", "a value holding a NUL byte was not sent");
     ctx_.record(SQL_ERROR);
     failed_ = true;

@@ -51,8 +51,7 @@ void SuiteLibrary::load() {
   }
   entry_ = dlsym(library, entry_name_);
   if (!entry_) {
-    std::fprintf(stderr, "stockloc: no entry %s in %s: %s\n", entry_name_, path.c_str(),
-                 dlerror());
+    std::fprintf(stderr, "stockloc: no entry %s in %s: %s\n", entry_name_, path.c_str(), dlerror());
   }
 }
 

@@ -10,104 +10,103 @@ namespace stockloc::db {
 namespace {
 
 struct Attribute {
-    std::string key;
-    std::optional<std::string> value;  // as written, braces included; nothing without "="
+  std::string key;
+  std::optional<std::string> value;  // as written, braces included; nothing without "="
 };
 
 // Splits at ";" outside braces.
 std::vector<Attribute> parse(std::string_view connection) {
-    std::vector<Attribute> attributes;
-    std::string part;
-    int depth = 0;
-    auto flush = [&] {
-        const auto equals = part.find('=');
-        if (part.find_first_not_of(' ') != std::string::npos) {
-            if (equals == std::string::npos)
-                attributes.push_back({part, std::nullopt});
-            else
-                attributes.push_back({part.substr(0, equals), part.substr(equals + 1)});
-        }
-        part.clear();
-    };
-    for (char c : connection) {
-        if (c == '{') ++depth;
-        if (c == '}' && depth > 0) --depth;
-        if (c == ';' && depth == 0) {
-            flush();
-            continue;
-        }
-        part += c;
+  std::vector<Attribute> attributes;
+  std::string part;
+  int depth = 0;
+  auto flush = [&] {
+    const auto equals = part.find('=');
+    if (part.find_first_not_of(' ') != std::string::npos) {
+      if (equals == std::string::npos)
+        attributes.push_back({part, std::nullopt});
+      else
+        attributes.push_back({part.substr(0, equals), part.substr(equals + 1)});
     }
-    flush();
-    return attributes;
+    part.clear();
+  };
+  for (char c : connection) {
+    if (c == '{') ++depth;
+    if (c == '}' && depth > 0) --depth;
+    if (c == ';' && depth == 0) {
+      flush();
+      continue;
+    }
+    part += c;
+  }
+  flush();
+  return attributes;
 }
 
 std::string join(const std::vector<Attribute>& attributes) {
-    std::string text;
-    for (const Attribute& attribute : attributes) {
-        if (!text.empty()) text += ';';
-        text += attribute.key;
-        if (attribute.value) text += '=' + *attribute.value;
-    }
-    return text;
+  std::string text;
+  for (const Attribute& attribute : attributes) {
+    if (!text.empty()) text += ';';
+    text += attribute.key;
+    if (attribute.value) text += '=' + *attribute.value;
+  }
+  return text;
 }
 
 bool same_key(std::string_view a, std::string_view b) {
-    auto trim = [](std::string_view s) {
-        const auto first = s.find_first_not_of(' ');
-        return first == std::string_view::npos ? std::string_view{}
-                                               : s.substr(first, s.find_last_not_of(' ') - first + 1);
-    };
-    a = trim(a);
-    b = trim(b);
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+  auto trim = [](std::string_view s) {
+    const auto first = s.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view{}
+                                           : s.substr(first, s.find_last_not_of(' ') - first + 1);
+  };
+  a = trim(a);
+  b = trim(b);
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
 }
 
 }  // namespace
 
 std::string attribute_value(std::string_view value) {
-    std::string written(value);
-    if (written.find_first_of(";{}") != std::string::npos) written = '{' + written + '}';
-    return written;
+  std::string written(value);
+  if (written.find_first_of(";{}") != std::string::npos) written = '{' + written + '}';
+  return written;
 }
 
 std::string with_attribute(std::string_view connection, std::string_view key,
                            std::string_view value) {
-    std::vector<Attribute> attributes = parse(connection);
-    const auto found = std::find_if(attributes.begin(), attributes.end(),
-                                    [&](const Attribute& a) { return same_key(a.key, key); });
-    if (found != attributes.end())
-        found->value = attribute_value(value);
-    else
-        attributes.push_back({std::string(key), attribute_value(value)});
-    return join(attributes);
+  std::vector<Attribute> attributes = parse(connection);
+  const auto found = std::find_if(attributes.begin(), attributes.end(),
+                                  [&](const Attribute& a) { return same_key(a.key, key); });
+  if (found != attributes.end())
+    found->value = attribute_value(value);
+  else
+    attributes.push_back({std::string(key), attribute_value(value)});
+  return join(attributes);
 }
 
 std::string without_attribute(std::string_view connection, std::string_view key) {
-    std::vector<Attribute> attributes = parse(connection);
-    std::erase_if(attributes, [&](const Attribute& a) { return same_key(a.key, key); });
-    return join(attributes);
+  std::vector<Attribute> attributes = parse(connection);
+  std::erase_if(attributes, [&](const Attribute& a) { return same_key(a.key, key); });
+  return join(attributes);
 }
 
 std::string attribute(std::string_view connection, std::string_view key) {
-    for (const Attribute& a : parse(connection)) {
-        if (!same_key(a.key, key) || !a.value) continue;
-        const std::string& v = *a.value;
-        if (v.size() >= 2 && v.front() == '{' && v.back() == '}') return v.substr(1, v.size() - 2);
-        return v;
-    }
-    return {};
+  for (const Attribute& a : parse(connection)) {
+    if (!same_key(a.key, key) || !a.value) continue;
+    const std::string& v = *a.value;
+    if (v.size() >= 2 && v.front() == '{' && v.back() == '}') return v.substr(1, v.size() - 2);
+    return v;
+  }
+  return {};
 }
 
 std::string redacted(std::string_view connection) {
-    std::vector<Attribute> attributes = parse(connection);
-    for (Attribute& attribute : attributes)
-        if (attribute.value &&
-            (same_key(attribute.key, "Pwd") || same_key(attribute.key, "Password")))
-            attribute.value = "***";
-    return join(attributes);
+  std::vector<Attribute> attributes = parse(connection);
+  for (Attribute& attribute : attributes)
+    if (attribute.value && (same_key(attribute.key, "Pwd") || same_key(attribute.key, "Password")))
+      attribute.value = "***";
+  return join(attributes);
 }
 
 }  // namespace stockloc::db

@@ -1,7 +1,6 @@
 // Reading and editing ODBC connection strings ("Key=value;Key=value"). Keys compare in any
 // case; a value in braces may hold ";".
-#ifndef STOCKLOC_DB_CONNECTION_STRING_H
-#define STOCKLOC_DB_CONNECTION_STRING_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -27,5 +26,3 @@ std::string attribute(std::string_view connection, std::string_view key);
 std::string redacted(std::string_view connection);
 
 }  // namespace stockloc::db
-
-#endif

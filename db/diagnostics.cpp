@@ -9,30 +9,30 @@
 namespace stockloc::db {
 
 void check(SQLRETURN rc, SQLSMALLINT handle_type, SQLHANDLE handle, std::string_view what) {
-    if (!succeeded(rc)) fail(handle_type, handle, what);
+  if (!succeeded(rc)) fail(handle_type, handle, what);
 }
 
 void fail(SQLSMALLINT handle_type, SQLHANDLE handle, std::string_view what) {
-    std::string message(what);
-    std::string first_state;
-    for (SQLSMALLINT record = 1; handle != SQL_NULL_HANDLE; ++record) {
-        SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
-        SQLINTEGER native = 0;
-        SQLCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
-        SQLSMALLINT text_length = 0;
-        const SQLRETURN rc = SQLGetDiagRec(handle_type, handle, record, state, &native, text,
-                                           sizeof text, &text_length);
-        if (!succeeded(rc)) break;
-        const std::string state_text(reinterpret_cast<const char*>(state));
-        if (first_state.empty()) first_state = state_text;
-        message += record == 1 ? ": " : "; ";
-        message += "[" + state_text + "] " + reinterpret_cast<const char*>(text);
-    }
-    if (first_state.empty()) {
-        first_state = "HY000";
-        message += ": no diagnostics";
-    }
-    throw Error(first_state, message);
+  std::string message(what);
+  std::string first_state;
+  for (SQLSMALLINT record = 1; handle != SQL_NULL_HANDLE; ++record) {
+    SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
+    SQLSMALLINT text_length = 0;
+    const SQLRETURN rc =
+        SQLGetDiagRec(handle_type, handle, record, state, &native, text, sizeof text, &text_length);
+    if (!succeeded(rc)) break;
+    const std::string state_text(reinterpret_cast<const char*>(state));
+    if (first_state.empty()) first_state = state_text;
+    message += record == 1 ? ": " : "; ";
+    message += "[" + state_text + "] " + reinterpret_cast<const char*>(text);
+  }
+  if (first_state.empty()) {
+    first_state = "HY000";
+    message += ": no diagnostics";
+  }
+  throw Error(first_state, message);
 }
 
 }  // namespace stockloc::db

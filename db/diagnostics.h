@@ -1,6 +1,5 @@
 // Turning a failed ODBC call into an Error that carries the driver's diagnostics.
-#ifndef STOCKLOC_DB_DIAGNOSTICS_H
-#define STOCKLOC_DB_DIAGNOSTICS_H
+#pragma once
 
 #include <sql.h>
 
@@ -17,5 +16,3 @@ void check(SQLRETURN rc, SQLSMALLINT handle_type, SQLHANDLE handle, std::string_
 inline bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
 }  // namespace stockloc::db
-
-#endif

@@ -11,53 +11,53 @@
 namespace stockloc::db {
 
 void execute(SQLHDBC dbc, std::string_view sql) {
-    Statement statement(dbc);
-    statement.execute_direct(sql);
+  Statement statement(dbc);
+  statement.execute_direct(sql);
 }
 
 Rows query(SQLHDBC dbc, std::string_view sql) {
-    Statement statement(dbc);
-    statement.execute_direct(sql);
-    const SQLHSTMT stmt = statement.get();
+  Statement statement(dbc);
+  statement.execute_direct(sql);
+  const SQLHSTMT stmt = statement.get();
 
-    SQLSMALLINT columns = 0;
-    check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt, "counting result columns");
+  SQLSMALLINT columns = 0;
+  check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt, "counting result columns");
 
-    Rows rows;
-    while (columns > 0) {
-        const SQLRETURN fetched = SQLFetch(stmt);
-        if (fetched == SQL_NO_DATA) break;
-        check(fetched, SQL_HANDLE_STMT, stmt, "fetching a row");
-        Row row;
-        for (SQLUSMALLINT column = 1; column <= columns; ++column) {
-            // Read in pieces: each call gives the next part of the text, NUL-ended.
-            std::string text;
-            bool is_null = false;
-            for (;;) {
-                char buffer[512];
-                SQLLEN indicator = 0;
-                const SQLRETURN got =
-                    SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
-                if (got == SQL_NO_DATA) break;
-                check(got, SQL_HANDLE_STMT, stmt, "reading a column");
-                if (indicator == SQL_NULL_DATA) {
-                    is_null = true;
-                    break;
-                }
-                // SQL_SUCCESS_WITH_INFO: the buffer is full and more text follows.
-                const bool whole = got == SQL_SUCCESS;
-                const std::size_t part =
-                    whole && indicator >= 0 && static_cast<std::size_t>(indicator) < sizeof buffer
-                        ? static_cast<std::size_t>(indicator)
-                        : strnlen(buffer, sizeof buffer - 1);
-                text.append(buffer, part);
-                if (whole) break;
-            }
-            row.push_back(is_null ? Value{} : Value{std::move(text)});
+  Rows rows;
+  while (columns > 0) {
+    const SQLRETURN fetched = SQLFetch(stmt);
+    if (fetched == SQL_NO_DATA) break;
+    check(fetched, SQL_HANDLE_STMT, stmt, "fetching a row");
+    Row row;
+    for (SQLUSMALLINT column = 1; column <= columns; ++column) {
+      // Read in pieces: each call gives the next part of the text, NUL-ended.
+      std::string text;
+      bool is_null = false;
+      for (;;) {
+        char buffer[512];
+        SQLLEN indicator = 0;
+        const SQLRETURN got =
+            SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+        if (got == SQL_NO_DATA) break;
+        check(got, SQL_HANDLE_STMT, stmt, "reading a column");
+        if (indicator == SQL_NULL_DATA) {
+          is_null = true;
+          break;
         }
-        rows.push_back(std::move(row));
+        // SQL_SUCCESS_WITH_INFO: the buffer is full and more text follows.
+        const bool whole = got == SQL_SUCCESS;
+        const std::size_t part =
+            whole && indicator >= 0 && static_cast<std::size_t>(indicator) < sizeof buffer
+                ? static_cast<std::size_t>(indicator)
+                : strnlen(buffer, sizeof buffer - 1);
+        text.append(buffer, part);
+        if (whole) break;
+      }
+      row.push_back(is_null ? Value{} : Value{std::move(text)});
     }
-    return rows;
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 }  // namespace stockloc::db

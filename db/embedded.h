@@ -1,6 +1,5 @@
 // Files of db/ built into the library (schemas, sample data), by their path under db/.
-#ifndef STOCKLOC_DB_EMBEDDED_H
-#define STOCKLOC_DB_EMBEDDED_H
+#pragma once
 
 #include <string_view>
 
@@ -10,5 +9,3 @@ namespace stockloc::db {
 std::string_view embedded_file(std::string_view path);
 
 }  // namespace stockloc::db
-
-#endif

@@ -13,40 +13,43 @@ namespace stockloc::db {
 namespace {
 
 std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
 }
 
 }  // namespace
 
 std::string_view engine_name(Engine engine) {
-    switch (engine) {
-        case Engine::sqlite: return "sqlite";
-        case Engine::postgresql: return "postgresql";
-        case Engine::mariadb: return "mariadb";
-    }
-    return "unknown";
+  switch (engine) {
+    case Engine::sqlite:
+      return "sqlite";
+    case Engine::postgresql:
+      return "postgresql";
+    case Engine::mariadb:
+      return "mariadb";
+  }
+  return "unknown";
 }
 
 std::optional<Engine> engine_from_name(std::string_view name) {
-    for (Engine engine : {Engine::sqlite, Engine::postgresql, Engine::mariadb})
-        if (engine_name(engine) == name) return engine;
-    return std::nullopt;
+  for (Engine engine : {Engine::sqlite, Engine::postgresql, Engine::mariadb})
+    if (engine_name(engine) == name) return engine;
+  return std::nullopt;
 }
 
 Engine detect_engine(SQLHDBC dbc) {
-    SQLCHAR name[256] = {};
-    SQLSMALLINT length = 0;
-    check(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &length), SQL_HANDLE_DBC, dbc,
-          "reading the database product name");
-    const std::string product = lower(reinterpret_cast<const char*>(name));
-    if (product.find("sqlite") != std::string::npos) return Engine::sqlite;
-    if (product.find("postgres") != std::string::npos) return Engine::postgresql;
-    if (product.find("mariadb") != std::string::npos || product.find("mysql") != std::string::npos)
-        return Engine::mariadb;
-    throw Error("HY000", "unsupported database product \"" +
-                             std::string(reinterpret_cast<const char*>(name)) + "\"");
+  SQLCHAR name[256] = {};
+  SQLSMALLINT length = 0;
+  check(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &length), SQL_HANDLE_DBC, dbc,
+        "reading the database product name");
+  const std::string product = lower(reinterpret_cast<const char*>(name));
+  if (product.find("sqlite") != std::string::npos) return Engine::sqlite;
+  if (product.find("postgres") != std::string::npos) return Engine::postgresql;
+  if (product.find("mariadb") != std::string::npos || product.find("mysql") != std::string::npos)
+    return Engine::mariadb;
+  throw Error("HY000", "unsupported database product \"" +
+                           std::string(reinterpret_cast<const char*>(name)) + "\"");
 }
 
 }  // namespace stockloc::db

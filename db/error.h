@@ -1,6 +1,5 @@
 // Failures of the database loader: the driver's SQLSTATE and its messages.
-#ifndef STOCKLOC_DB_ERROR_H
-#define STOCKLOC_DB_ERROR_H
+#pragma once
 
 #include <stdexcept>
 #include <string>
@@ -11,16 +10,14 @@ namespace stockloc::db {
 // holds every diagnostic record of the failed call; sqlstate() is that of the first record
 // ("HY000" when the driver gave none).
 class Error : public std::runtime_error {
-public:
-    Error(std::string sqlstate, const std::string& message)
-        : std::runtime_error(message), sqlstate_(std::move(sqlstate)) {}
+ public:
+  Error(std::string sqlstate, const std::string& message)
+      : std::runtime_error(message), sqlstate_(std::move(sqlstate)) {}
 
-    const std::string& sqlstate() const noexcept { return sqlstate_; }
+  const std::string& sqlstate() const noexcept { return sqlstate_; }
 
-private:
-    std::string sqlstate_;
+ private:
+  std::string sqlstate_;
 };
 
 }  // namespace stockloc::db
-
-#endif

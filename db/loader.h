@@ -4,8 +4,7 @@
 // Every function works on a connection the caller has opened (ODBC 3) and throws
 // stockloc::db::Error when a call fails. The schema scripts and the sample data are built
 // into the library, so a program that uses it needs no files at run time.
-#ifndef STOCKLOC_DB_LOADER_H
-#define STOCKLOC_DB_LOADER_H
+#pragma once
 
 #include <sql.h>
 
@@ -60,12 +59,12 @@ void load_sample(SQLHDBC dbc);
 
 // A reservation check of the sample data set and the return code it must give.
 struct SampleOrder {
-    std::string order_number;           // ten digits
-    std::string location_filter;        // as given, not padded; empty = blank
-    std::string access_flag;            // "N" or "S"
-    std::string employee_registration;  // not padded
-    std::string expected_code;          // five digits
-    std::string description;
+  std::string order_number;           // ten digits
+  std::string location_filter;        // as given, not padded; empty = blank
+  std::string access_flag;            // "N" or "S"
+  std::string employee_registration;  // not padded
+  std::string expected_code;          // five digits
+  std::string description;
 };
 std::vector<SampleOrder> sample_orders();
 
@@ -76,5 +75,3 @@ void execute(SQLHDBC dbc, std::string_view sql);
 Rows query(SQLHDBC dbc, std::string_view sql);
 
 }  // namespace stockloc::db
-
-#endif

@@ -1,6 +1,5 @@
 // Reading the text form of the sample data: tables of "|"-separated fields.
-#ifndef STOCKLOC_DB_SAMPLE_FORMAT_H
-#define STOCKLOC_DB_SAMPLE_FORMAT_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -14,9 +13,9 @@ namespace stockloc::db {
 std::vector<std::string> split_fields(std::string_view line);
 
 struct TableRows {
-    std::string table;
-    std::vector<std::string> columns;
-    Rows rows;
+  std::string table;
+  std::vector<std::string> columns;
+  Rows rows;
 };
 
 // Parses the data file format: "[TABLE]" starts a table, the next line names its columns and
@@ -26,5 +25,3 @@ struct TableRows {
 std::vector<TableRows> parse_tables(std::string_view text);
 
 }  // namespace stockloc::db
-
-#endif

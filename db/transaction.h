@@ -1,6 +1,5 @@
 // One transaction for a batch of inserts on a connection that may be in autocommit mode.
-#ifndef STOCKLOC_DB_TRANSACTION_H
-#define STOCKLOC_DB_TRANSACTION_H
+#pragma once
 
 #include <sql.h>
 
@@ -11,19 +10,17 @@ namespace stockloc::db {
 // When the caller already runs a transaction (autocommit off), does nothing: the work joins
 // the caller's transaction.
 class Transaction {
-public:
-    explicit Transaction(SQLHDBC dbc);
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
+ public:
+  explicit Transaction(SQLHDBC dbc);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
 
-    void commit();
+  void commit();
 
-private:
-    SQLHDBC dbc_;
-    bool owned_ = false;
+ private:
+  SQLHDBC dbc_;
+  bool owned_ = false;
 };
 
 }  // namespace stockloc::db
-
-#endif

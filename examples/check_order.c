@@ -16,90 +16,88 @@
 #include "stockloc.h"
 
 /* A text field: left-aligned, padded with spaces, no NUL. Returns 0 when it does not fit. */
-static int put_text(char *field, size_t width, const char *value) {
-    size_t length = strlen(value);
-    if (length > width) return 0;
-    memcpy(field, value, length);
-    memset(field + length, ' ', width - length);
-    return 1;
+static int put_text(char* field, size_t width, const char* value) {
+  size_t length = strlen(value);
+  if (length > width) return 0;
+  memcpy(field, value, length);
+  memset(field + length, ' ', width - length);
+  return 1;
 }
 
 /* A digits field: right-aligned with leading zeros. Returns 0 for anything but digits. */
-static int put_digits(char *field, size_t width, const char *value) {
-    size_t length = strlen(value);
-    size_t i;
-    if (length == 0 || length > width) return 0;
-    for (i = 0; i < length; ++i)
-        if (value[i] < '0' || value[i] > '9') return 0;
-    memset(field, '0', width - length);
-    memcpy(field + (width - length), value, length);
-    return 1;
+static int put_digits(char* field, size_t width, const char* value) {
+  size_t length = strlen(value);
+  size_t i;
+  if (length == 0 || length > width) return 0;
+  for (i = 0; i < length; ++i)
+    if (value[i] < '0' || value[i] > '9') return 0;
+  memset(field, '0', width - length);
+  memcpy(field + (width - length), value, length);
+  return 1;
 }
 
 static void print_diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
-    SQLCHAR state[SQL_SQLSTATE_SIZE + 1];
-    SQLCHAR text[SQL_MAX_MESSAGE_LENGTH];
-    SQLINTEGER native;
-    SQLSMALLINT length;
-    SQLSMALLINT record;
-    for (record = 1; SQLGetDiagRec(type, handle, record, state, &native, text, sizeof text,
-                                   &length) == SQL_SUCCESS;
-         ++record)
-        fprintf(stderr, "check_order: [%s] %s\n", (const char *)state, (const char *)text);
+  SQLCHAR state[SQL_SQLSTATE_SIZE + 1];
+  SQLCHAR text[SQL_MAX_MESSAGE_LENGTH];
+  SQLINTEGER native;
+  SQLSMALLINT length;
+  SQLSMALLINT record;
+  for (record = 1; SQLGetDiagRec(type, handle, record, state, &native, text, sizeof text,
+                                 &length) == SQL_SUCCESS;
+       ++record)
+    fprintf(stderr, "check_order: [%s] %s\n", (const char*)state, (const char*)text);
 }
 
-int main(int argc, char **argv) {
-    char order_number[STOCKLOC_ORDER_NUMBER_LEN];
-    char location_filter[STOCKLOC_LOCATION_LEN];
-    char access_flag[STOCKLOC_FLAG_LEN] = {'N'};
-    char location_submit_flag[STOCKLOC_FLAG_LEN] = {'N'};
-    char user_context[STOCKLOC_USER_CONTEXT_LEN];
-    char employee_registration[STOCKLOC_EMPLOYEE_LEN];
-    char return_code[STOCKLOC_RETURN_CODE_LEN];
-    char company[STOCKLOC_COMPANY_LEN];
-    char unit[STOCKLOC_UNIT_LEN];
-    char db_kind[STOCKLOC_DB_KIND_LEN];
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    SQLRETURN rc;
-    int result;
+int main(int argc, char** argv) {
+  char order_number[STOCKLOC_ORDER_NUMBER_LEN];
+  char location_filter[STOCKLOC_LOCATION_LEN];
+  char access_flag[STOCKLOC_FLAG_LEN] = {'N'};
+  char location_submit_flag[STOCKLOC_FLAG_LEN] = {'N'};
+  char user_context[STOCKLOC_USER_CONTEXT_LEN];
+  char employee_registration[STOCKLOC_EMPLOYEE_LEN];
+  char return_code[STOCKLOC_RETURN_CODE_LEN];
+  char company[STOCKLOC_COMPANY_LEN];
+  char unit[STOCKLOC_UNIT_LEN];
+  char db_kind[STOCKLOC_DB_KIND_LEN];
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLRETURN rc;
+  int result;
 
-    if (argc != 3 && argc != 5) {
-        fprintf(stderr, "usage: check_order CONNECTION_STRING ORDER [COMPANY UNIT]\n");
-        return 2;
-    }
-    if (!put_digits(order_number, sizeof order_number, argv[2]) ||
-        !put_text(company, sizeof company, argc == 5 ? argv[3] : "01") ||
-        !put_text(unit, sizeof unit, argc == 5 ? argv[4] : "NORTE")) {
-        fprintf(stderr, "check_order: ORDER is up to %d digits, COMPANY text %d, UNIT text %d\n",
-                STOCKLOC_ORDER_NUMBER_LEN, STOCKLOC_COMPANY_LEN, STOCKLOC_UNIT_LEN);
-        return 2;
-    }
-    put_text(location_filter, sizeof location_filter, "");
-    put_text(user_context, sizeof user_context, "");
-    put_text(employee_registration, sizeof employee_registration, "");
-    put_text(db_kind, sizeof db_kind, "");
+  if (argc != 3 && argc != 5) {
+    fprintf(stderr, "usage: check_order CONNECTION_STRING ORDER [COMPANY UNIT]\n");
+    return 2;
+  }
+  if (!put_digits(order_number, sizeof order_number, argv[2]) ||
+      !put_text(company, sizeof company, argc == 5 ? argv[3] : "01") ||
+      !put_text(unit, sizeof unit, argc == 5 ? argv[4] : "NORTE")) {
+    fprintf(stderr, "check_order: ORDER is up to %d digits, COMPANY text %d, UNIT text %d\n",
+            STOCKLOC_ORDER_NUMBER_LEN, STOCKLOC_COMPANY_LEN, STOCKLOC_UNIT_LEN);
+    return 2;
+  }
+  put_text(location_filter, sizeof location_filter, "");
+  put_text(user_context, sizeof user_context, "");
+  put_text(employee_registration, sizeof employee_registration, "");
+  put_text(db_kind, sizeof db_kind, "");
 
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    rc = SQLDriverConnect(dbc, NULL, (SQLCHAR *)argv[1], SQL_NTS, NULL, 0, NULL,
-                          SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc)) {
-        print_diagnostics(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
-        return 3;
-    }
-
-    result = RSVCHECK(order_number, location_filter, access_flag, location_submit_flag,
-                      user_context, employee_registration, return_code, company, unit, db_kind,
-                      &env, &dbc);
-    printf("order %.*s: %.*s (result %d)\n", STOCKLOC_ORDER_NUMBER_LEN, order_number,
-           STOCKLOC_RETURN_CODE_LEN, return_code, result);
-
-    SQLDisconnect(dbc);
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  rc = SQLDriverConnect(dbc, NULL, (SQLCHAR*)argv[1], SQL_NTS, NULL, 0, NULL, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(rc)) {
+    print_diagnostics(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return memcmp(return_code, STOCKLOC_RC_OK, STOCKLOC_RETURN_CODE_LEN) == 0 ? 0 : 1;
+    return 3;
+  }
+
+  result = RSVCHECK(order_number, location_filter, access_flag, location_submit_flag, user_context,
+                    employee_registration, return_code, company, unit, db_kind, &env, &dbc);
+  printf("order %.*s: %.*s (result %d)\n", STOCKLOC_ORDER_NUMBER_LEN, order_number,
+         STOCKLOC_RETURN_CODE_LEN, return_code, result);
+
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return memcmp(return_code, STOCKLOC_RC_OK, STOCKLOC_RETURN_CODE_LEN) == 0 ? 0 : 1;
 }

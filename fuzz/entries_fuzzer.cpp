@@ -46,7 +46,8 @@ void remove_database() { std::remove(database_file.c_str()); }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* tmp = std::getenv("TMPDIR");
-  database_file = std::string(tmp ? tmp : "/tmp") + "/stockloc-fuzz-" + std::to_string(getpid()) + ".db";
+  database_file =
+      std::string(tmp ? tmp : "/tmp") + "/stockloc-fuzz-" + std::to_string(getpid()) + ".db";
   std::atexit(remove_database);
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);

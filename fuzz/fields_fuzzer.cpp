@@ -58,12 +58,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ++data;
   --size;
   switch (kind % 6) {
-    case 0: round_trip<11, 3, false>(data, size); break;   // measures
-    case 1: round_trip<11, 3, true>(data, size); break;    // the signed quantity
-    case 2: round_trip<5, 0, false>(data, size); break;    // counts
-    case 3: round_trip<18, 8, true>(data, size); break;    // numparse_value
-    case 4: round_trip<10, 0, false>(data, size); break;   // the order number
-    case 5: round_trip<8, 0, false>(data, size); break;    // dates
+    case 0:
+      round_trip<11, 3, false>(data, size);
+      break;  // measures
+    case 1:
+      round_trip<11, 3, true>(data, size);
+      break;  // the signed quantity
+    case 2:
+      round_trip<5, 0, false>(data, size);
+      break;  // counts
+    case 3:
+      round_trip<18, 8, true>(data, size);
+      break;  // numparse_value
+    case 4:
+      round_trip<10, 0, false>(data, size);
+      break;  // the order number
+    case 5:
+      round_trip<8, 0, false>(data, size);
+      break;  // dates
   }
   return 0;
 }

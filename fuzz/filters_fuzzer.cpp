@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t markers = 0;
   for (char c : sql.str()) {
     if (c == '?') ++markers;
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) __builtin_trap();
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+      __builtin_trap();
   }
   if (markers != sql.values().size()) __builtin_trap();
   for (const SqlValue& v : sql.values()) {

@@ -9,45 +9,47 @@ namespace stockloc::host {
 namespace {
 
 std::string connection_string_of(const ConnectionOptions& options, bool& embedded) {
-    embedded = !options.connect && !options.dsn;
-    if (options.connect && options.dsn) usage_error("--connect and --dsn exclude each other");
-    if (options.connect) {
-        if (options.connect->empty()) usage_error("--connect: the connection string is empty");
-        return *options.connect;
-    }
-    if (options.dsn) {
-        if (options.dsn->empty()) usage_error("--dsn: the data source name is empty");
-        return "DSN=" + db::attribute_value(*options.dsn);
-    }
-    const std::filesystem::path path = embedded_database_path();
-    ensure_embedded_database(path);
-    return embedded_connection_string(path);
+  embedded = !options.connect && !options.dsn;
+  if (options.connect && options.dsn) usage_error("--connect and --dsn exclude each other");
+  if (options.connect) {
+    if (options.connect->empty()) usage_error("--connect: the connection string is empty");
+    return *options.connect;
+  }
+  if (options.dsn) {
+    if (options.dsn->empty()) usage_error("--dsn: the data source name is empty");
+    return "DSN=" + db::attribute_value(*options.dsn);
+  }
+  const std::filesystem::path path = embedded_database_path();
+  ensure_embedded_database(path);
+  return embedded_connection_string(path);
 }
 
 }  // namespace
 
 Connection::Connection(const ConnectionOptions& options) {
-    bool embedded = false;
-    const std::string connection_string = connection_string_of(options, embedded);
-    description_ = db::redacted(connection_string);
+  bool embedded = false;
+  const std::string connection_string = connection_string_of(options, embedded);
+  description_ = db::redacted(connection_string);
+  try {
+    connection_.emplace(connection_string, db::ConnectionSettings{options.trace_file});
     try {
-        connection_.emplace(connection_string, db::ConnectionSettings{options.trace_file});
-        try {
-            engine_ = db::detect_engine(connection_->dbc());
-        } catch (const db::Error&) {
-            engine_.reset();  // an engine the loader does not know: no session settings
-        }
-        if (engine_) db::configure_session(connection_->dbc(), *engine_);
-        // The embedded file is ours: one that cannot be read is said so here, not taken for
-        // a failed read of every check.
-        if (embedded) db::query(connection_->dbc(), "SELECT COUNT(*) FROM VNDAOERE");
-    } catch (const db::Error& e) {
-        connection_.reset();
-        if (embedded)
-            unreachable("the embedded database " + description_ + " cannot be read (stockloc db "
-                        "init rebuilds it): " + e.what());
-        unreachable(e.what());
+      engine_ = db::detect_engine(connection_->dbc());
+    } catch (const db::Error&) {
+      engine_.reset();  // an engine the loader does not know: no session settings
     }
+    if (engine_) db::configure_session(connection_->dbc(), *engine_);
+    // The embedded file is ours: one that cannot be read is said so here, not taken for
+    // a failed read of every check.
+    if (embedded) db::query(connection_->dbc(), "SELECT COUNT(*) FROM VNDAOERE");
+  } catch (const db::Error& e) {
+    connection_.reset();
+    if (embedded)
+      unreachable("the embedded database " + description_ +
+                  " cannot be read (stockloc db "
+                  "init rebuilds it): " +
+                  e.what());
+    unreachable(e.what());
+  }
 }
 
 }  // namespace stockloc::host

@@ -19,28 +19,28 @@
 namespace stockloc::host {
 
 struct ConnectionOptions {
-    std::optional<std::string> connect;     // --connect
-    std::optional<std::string> dsn;         // --dsn
-    std::optional<std::string> trace_file;  // --trace
+  std::optional<std::string> connect;     // --connect
+  std::optional<std::string> dsn;         // --dsn
+  std::optional<std::string> trace_file;  // --trace
 };
 
 class Connection {
-public:
-    explicit Connection(const ConnectionOptions& options);
+ public:
+  explicit Connection(const ConnectionOptions& options);
 
-    SQLHDBC dbc() const { return connection_->dbc(); }
-    // The handles by address, as the entries take them.
-    SQLHENV* env_handle() { return connection_->env_handle(); }
-    SQLHDBC* conn_handle() { return connection_->conn_handle(); }
-    // The engine the driver names; nothing for one the loader does not know.
-    std::optional<db::Engine> engine() const { return engine_; }
-    // What the connection reaches, for messages (a password shown as "***").
-    const std::string& description() const { return description_; }
+  SQLHDBC dbc() const { return connection_->dbc(); }
+  // The handles by address, as the entries take them.
+  SQLHENV* env_handle() { return connection_->env_handle(); }
+  SQLHDBC* conn_handle() { return connection_->conn_handle(); }
+  // The engine the driver names; nothing for one the loader does not know.
+  std::optional<db::Engine> engine() const { return engine_; }
+  // What the connection reaches, for messages (a password shown as "***").
+  const std::string& description() const { return description_; }
 
-private:
-    std::optional<db::Connection> connection_;
-    std::optional<db::Engine> engine_;
-    std::string description_;
+ private:
+  std::optional<db::Connection> connection_;
+  std::optional<db::Engine> engine_;
+  std::string description_;
 };
 
 }  // namespace stockloc::host

@@ -14,28 +14,28 @@
 namespace stockloc::host {
 
 enum ExitStatus : int {
-    kExitOk = 0,
-    kExitCodeSet = 1,
-    kExitUsage = 2,
-    kExitUnreachable = 3,
+  kExitOk = 0,
+  kExitCodeSet = 1,
+  kExitUsage = 2,
+  kExitUnreachable = 3,
 };
 
 // Thrown to end the command with `status`; what() is the message for standard error.
 class Failure : public std::runtime_error {
-public:
-    Failure(ExitStatus status, const std::string& message)
-        : std::runtime_error(message), status_(status) {}
-    ExitStatus status() const noexcept { return status_; }
+ public:
+  Failure(ExitStatus status, const std::string& message)
+      : std::runtime_error(message), status_(status) {}
+  ExitStatus status() const noexcept { return status_; }
 
-private:
-    ExitStatus status_;
+ private:
+  ExitStatus status_;
 };
 
 [[noreturn]] inline void usage_error(const std::string& message) {
-    throw Failure(kExitUsage, message);
+  throw Failure(kExitUsage, message);
 }
 [[noreturn]] inline void unreachable(const std::string& message) {
-    throw Failure(kExitUnreachable, message);
+  throw Failure(kExitUnreachable, message);
 }
 
 }  // namespace stockloc::host

@@ -22,8 +22,8 @@ namespace stockloc::host {
 
 // The option a value came from and the entry's field it goes into.
 struct FieldName {
-    std::string_view option;  // as the user writes it: "--location", "ORDER"
-    std::string_view field;
+  std::string_view option;  // as the user writes it: "--location", "ORDER"
+  std::string_view field;
 };
 
 namespace field_input {
@@ -40,34 +40,34 @@ void check_choice(FieldName name, std::string_view value, std::string_view allow
 
 template <std::size_t N>
 Text<N> text_field(FieldName name, std::string_view value) {
-    field_input::check_text(name, value, N);
-    return Text<N>(value);
+  field_input::check_text(name, value, N);
+  return Text<N>(value);
 }
 
 template <std::size_t N>
 Digits<N> whole_field(FieldName name, std::string_view value) {
-    field_input::check_whole(name, value, N);
-    Digits<N> field;
-    // Right-aligned with leading zeros: the characters as given, no arithmetic needed.
-    std::fill_n(field.data(), N - value.size(), '0');
-    std::copy(value.begin(), value.end(), field.data() + (N - value.size()));
-    return field;
+  field_input::check_whole(name, value, N);
+  Digits<N> field;
+  // Right-aligned with leading zeros: the characters as given, no arithmetic needed.
+  std::fill_n(field.data(), N - value.size(), '0');
+  std::copy(value.begin(), value.end(), field.data() + (N - value.size()));
+  return field;
 }
 
 template <std::size_t N, int M, bool Signed>
 BasicDigits<N, M, Signed> decimal_field(FieldName name, std::string_view value) {
-    return BasicDigits<N, M, Signed>(field_input::parse_decimal(name, value, N, M, Signed));
+  return BasicDigits<N, M, Signed>(field_input::parse_decimal(name, value, N, M, Signed));
 }
 
 inline Text<1> flag_field(FieldName name, std::string_view value) {
-    field_input::check_choice(name, value, "SN", "a flag: \"S\" (yes) or \"N\" (no)");
-    return Text<1>(value);
+  field_input::check_choice(name, value, "SN", "a flag: \"S\" (yes) or \"N\" (no)");
+  return Text<1>(value);
 }
 
 inline Text<1> choice_field(FieldName name, std::string_view value, std::string_view allowed,
                             std::string_view what) {
-    field_input::check_choice(name, value, allowed, what);
-    return Text<1>(value);
+  field_input::check_choice(name, value, allowed, what);
+  return Text<1>(value);
 }
 
 // The one positional word of `command`, the FUNCTION of its entry: one of `functions`.
@@ -79,10 +79,10 @@ Text<1> function_code_argument(const Arguments& arguments, std::string_view comm
 template <class Make, class Field = std::invoke_result_t<Make, FieldName, std::string_view>>
 Field option_field(const Arguments& arguments, std::string_view option, std::string_view field,
                    Make make, Field fallback = Field()) {
-    const std::optional<std::string> value = arguments.value(option);
-    if (!value) return fallback;
-    const std::string shown = "--" + std::string(option);
-    return make(FieldName{shown, field}, *value);
+  const std::optional<std::string> value = arguments.value(option);
+  if (!value) return fallback;
+  const std::string shown = "--" + std::string(option);
+  return make(FieldName{shown, field}, *value);
 }
 
 }  // namespace stockloc::host

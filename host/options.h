@@ -12,23 +12,23 @@
 namespace stockloc::host {
 
 struct OptionSpec {
-    std::string_view name;      // without the leading "--"
-    std::string_view argument;  // what the value is ("TEXT", "S|N"); empty for a switch
-    std::string_view help;
+  std::string_view name;      // without the leading "--"
+  std::string_view argument;  // what the value is ("TEXT", "S|N"); empty for a switch
+  std::string_view help;
 };
 
 class Arguments {
-public:
-    const std::vector<std::string>& positional() const { return positional_; }
-    std::optional<std::string> value(std::string_view name) const;
-    bool given(std::string_view name) const { return values_.contains(std::string(name)); }
+ public:
+  const std::vector<std::string>& positional() const { return positional_; }
+  std::optional<std::string> value(std::string_view name) const;
+  bool given(std::string_view name) const { return values_.contains(std::string(name)); }
 
-    void add_positional(std::string word) { positional_.push_back(std::move(word)); }
-    void set(std::string name, std::string value) { values_[std::move(name)] = std::move(value); }
+  void add_positional(std::string word) { positional_.push_back(std::move(word)); }
+  void set(std::string name, std::string value) { values_[std::move(name)] = std::move(value); }
 
-private:
-    std::vector<std::string> positional_;
-    std::map<std::string, std::string> values_;
+ private:
+  std::vector<std::string> positional_;
+  std::map<std::string, std::string> values_;
 };
 
 // Parses `words` against the options of `option_table`; an unknown option, a missing value or an

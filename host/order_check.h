@@ -18,11 +18,11 @@ namespace stockloc::host {
 using OrderNumber = Digits<STOCKLOC_ORDER_NUMBER_LEN>;
 
 struct OrderRequest {
-    Text<STOCKLOC_LOCATION_LEN> location_filter;
-    Text<STOCKLOC_FLAG_LEN> access_flag{"N"};
-    Text<STOCKLOC_FLAG_LEN> location_submit_flag{"N"};
-    Text<STOCKLOC_USER_CONTEXT_LEN> user_context;
-    Text<STOCKLOC_EMPLOYEE_LEN> employee_registration;
+  Text<STOCKLOC_LOCATION_LEN> location_filter;
+  Text<STOCKLOC_FLAG_LEN> access_flag{"N"};
+  Text<STOCKLOC_FLAG_LEN> location_submit_flag{"N"};
+  Text<STOCKLOC_USER_CONTEXT_LEN> user_context;
+  Text<STOCKLOC_EMPLOYEE_LEN> employee_registration;
 };
 
 // The options of the request fields.

@@ -18,25 +18,25 @@ Progress::Progress(std::size_t total)
 Progress::~Progress() { clear(); }
 
 void Progress::advance() {
-    ++done_;
-    draw();
+  ++done_;
+  draw();
 }
 
 void Progress::clear() {
-    if (!drawn_) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
-    drawn_ = false;
+  if (!drawn_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  drawn_ = false;
 }
 
 void Progress::draw() {
-    if (!shown_ || total_ == 0) return;
-    const std::size_t filled = done_ * kBarWidth / total_;
-    std::string bar(filled, '#');
-    bar.resize(kBarWidth, '.');
-    std::fprintf(stderr, "\r[%s] %zu/%zu", bar.c_str(), done_, total_);
-    std::fflush(stderr);
-    drawn_ = true;
+  if (!shown_ || total_ == 0) return;
+  const std::size_t filled = done_ * kBarWidth / total_;
+  std::string bar(filled, '#');
+  bar.resize(kBarWidth, '.');
+  std::fprintf(stderr, "\r[%s] %zu/%zu", bar.c_str(), done_, total_);
+  std::fflush(stderr);
+  drawn_ = true;
 }
 
 }  // namespace stockloc::host

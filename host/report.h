@@ -15,20 +15,20 @@ namespace stockloc::host {
 
 // One decoded output field.
 struct ReportValue {
-    std::string name;  // the field's name: "quantity", "entry_date"
-    std::string text;  // for a person: "1540.000", "2024-03-01", "(not set)"
-    std::string json;  // a JSON literal: 1540.000, "2024-03-01", null
+  std::string name;  // the field's name: "quantity", "entry_date"
+  std::string text;  // for a person: "1540.000", "2024-03-01", "(not set)"
+  std::string json;  // a JSON literal: 1540.000, "2024-03-01", null
 };
 
 struct CallReport {
-    std::string entry;     // "RSVCHECK", "STKAVAIL", "LOCOCCUP"
-    std::string function;  // the function code; empty for RSVCHECK
-    std::vector<std::pair<std::string, std::string>> inputs;  // field, value as passed
-    std::string return_code;
-    int result = 0;
-    std::vector<ReportValue> outputs;
+  std::string entry;                                        // "RSVCHECK", "STKAVAIL", "LOCOCCUP"
+  std::string function;                                     // the function code; empty for RSVCHECK
+  std::vector<std::pair<std::string, std::string>> inputs;  // field, value as passed
+  std::string return_code;
+  int result = 0;
+  std::vector<ReportValue> outputs;
 
-    bool ok() const;
+  bool ok() const;
 };
 
 // Decoding of the output fields.

@@ -17,8 +17,8 @@ namespace stockloc::host {
 
 // A library of the suite: its path under the root and its entry.
 struct SuiteProgram {
-    std::string_view relative_path;  // "PGMS/STK/RSVCHECK.so"
-    std::string_view entry;          // "RSVCHECK"
+  std::string_view relative_path;  // "PGMS/STK/RSVCHECK.so"
+  std::string_view entry;          // "RSVCHECK"
 };
 
 inline constexpr SuiteProgram kRsvcheck{"PGMS/STK/RSVCHECK.so", "RSVCHECK"};
@@ -26,21 +26,21 @@ inline constexpr SuiteProgram kStkavail{"PGMS/STK/STKAVAIL.so", "STKAVAIL"};
 inline constexpr SuiteProgram kLococcup{"PGMS/STK/LOCOCCUP.so", "LOCOCCUP"};
 
 class Suite {
-public:
-    // The root as described above; throws Failure (exit 3) when there is none.
-    static Suite locate(const std::optional<std::string>& suite_root_option);
+ public:
+  // The root as described above; throws Failure (exit 3) when there is none.
+  static Suite locate(const std::optional<std::string>& suite_root_option);
 
-    const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& root() const { return root_; }
 
-    // Loads the entry and every program of the suite it calls (for RSVCHECK: STKAVAIL,
-    // LOCOCCUP, AUXPROGA/B/C; for all: SQLNOTE, NUMPARSE) and returns the entry's address.
-    void* load(const SuiteProgram& program) const;
+  // Loads the entry and every program of the suite it calls (for RSVCHECK: STKAVAIL,
+  // LOCOCCUP, AUXPROGA/B/C; for all: SQLNOTE, NUMPARSE) and returns the entry's address.
+  void* load(const SuiteProgram& program) const;
 
-private:
-    explicit Suite(std::filesystem::path root) : root_(std::move(root)) {}
-    void* resolve(const SuiteProgram& program) const;
+ private:
+  explicit Suite(std::filesystem::path root) : root_(std::move(root)) {}
+  void* resolve(const SuiteProgram& program) const;
 
-    std::filesystem::path root_;
+  std::filesystem::path root_;
 };
 
 }  // namespace stockloc::host

@@ -50,149 +50,142 @@ extern "C" {
 
 /* Field widths, in characters. */
 enum {
-    STOCKLOC_FUNCTION_CODE_LEN = 1,
-    STOCKLOC_FLAG_LEN = 1,
-    STOCKLOC_RETURN_CODE_LEN = 5,
-    STOCKLOC_COMPANY_LEN = 2,
-    STOCKLOC_UNIT_LEN = 8,
-    STOCKLOC_DB_KIND_LEN = 15,
-    STOCKLOC_ITEM_LEN = 16,
-    STOCKLOC_LOCATION_LEN = 10,
-    STOCKLOC_LOT_LEN = 15,
-    STOCKLOC_GROUP_LEN = 10,
-    STOCKLOC_ENTRY_DATE_LEN = 8,      /* digits 8.0, DDMMYYYY                 */
-    STOCKLOC_MEASURE_LEN = 11,        /* digits 11.3: quantities and measures  */
-    STOCKLOC_MEASURE_DECIMALS = 3,
-    STOCKLOC_COUNT_LEN = 5,           /* digits 5.0: numbers of items and lots */
-    STOCKLOC_LOCATION_CLASS_LEN = 1,
-    STOCKLOC_EMPLOYEE_LEN = 15,
-    STOCKLOC_ORDER_NUMBER_LEN = 10,   /* digits 10.0                          */
-    STOCKLOC_USER_CONTEXT_LEN = 8,
-    STOCKLOC_NUMPARSE_TEXT_LEN = 18,
-    STOCKLOC_NUMPARSE_VALUE_LEN = 18, /* signed digits 18.8                    */
-    STOCKLOC_NUMPARSE_DECIMALS = 8,
-    STOCKLOC_TABLE_NAME_LEN = 8,
-    STOCKLOC_RECORD_KEY_LEN = 80,
-    STOCKLOC_SUBMIT_TEXT_LEN = 8
+  STOCKLOC_FUNCTION_CODE_LEN = 1,
+  STOCKLOC_FLAG_LEN = 1,
+  STOCKLOC_RETURN_CODE_LEN = 5,
+  STOCKLOC_COMPANY_LEN = 2,
+  STOCKLOC_UNIT_LEN = 8,
+  STOCKLOC_DB_KIND_LEN = 15,
+  STOCKLOC_ITEM_LEN = 16,
+  STOCKLOC_LOCATION_LEN = 10,
+  STOCKLOC_LOT_LEN = 15,
+  STOCKLOC_GROUP_LEN = 10,
+  STOCKLOC_ENTRY_DATE_LEN = 8, /* digits 8.0, DDMMYYYY                 */
+  STOCKLOC_MEASURE_LEN = 11,   /* digits 11.3: quantities and measures  */
+  STOCKLOC_MEASURE_DECIMALS = 3,
+  STOCKLOC_COUNT_LEN = 5, /* digits 5.0: numbers of items and lots */
+  STOCKLOC_LOCATION_CLASS_LEN = 1,
+  STOCKLOC_EMPLOYEE_LEN = 15,
+  STOCKLOC_ORDER_NUMBER_LEN = 10, /* digits 10.0                          */
+  STOCKLOC_USER_CONTEXT_LEN = 8,
+  STOCKLOC_NUMPARSE_TEXT_LEN = 18,
+  STOCKLOC_NUMPARSE_VALUE_LEN = 18, /* signed digits 18.8                    */
+  STOCKLOC_NUMPARSE_DECIMALS = 8,
+  STOCKLOC_TABLE_NAME_LEN = 8,
+  STOCKLOC_RECORD_KEY_LEN = 80,
+  STOCKLOC_SUBMIT_TEXT_LEN = 8
 };
 
 /* Return codes. */
-#define STOCKLOC_RC_OK "00000"                 /* no check failed                          */
+#define STOCKLOC_RC_OK "00000"                   /* no check failed                          */
 #define STOCKLOC_RC_LOCATION_HOLDS_STOCK "00339" /* stock (of any / another item) is there  */
-#define STOCKLOC_RC_NO_STOCK "00340"           /* no stock record above zero               */
-#define STOCKLOC_RC_NOT_ENOUGH_STOCK "00490"   /* reserved more than available            */
-#define STOCKLOC_RC_NO_TOTAL "00532"           /* the stock total delivered no row         */
-#define STOCKLOC_RC_LOCATION_DISABLED "01097"  /* location status "D"                      */
-#define STOCKLOC_RC_LOCATION_KIND_P "01098"    /* location of kind "P"                     */
-#define STOCKLOC_RC_LOCATION_KIND_E "01099"    /* location of kind "E"                     */
-#define STOCKLOC_RC_LOCATION_REJECTED "01493"  /* AUXPROGA rejected a reserved location    */
-#define STOCKLOC_RC_WEIGHT "01494"             /* weight above the location's maximum      */
-#define STOCKLOC_RC_VOLUME "01495"             /* volume above the location's maximum      */
-#define STOCKLOC_RC_AREA "01496"               /* area above the location's maximum        */
-#define STOCKLOC_RC_OTHER_ITEM "01497"         /* another item at a one-item location      */
-#define STOCKLOC_RC_TOO_MANY_ITEMS "01498"     /* too many distinct items                  */
-#define STOCKLOC_RC_OTHER_LOT "01499"          /* another lot at a one-lot location        */
-#define STOCKLOC_RC_TOO_MANY_LOTS "01500"      /* too many lots                            */
-#define STOCKLOC_RC_SINGLE_USE "01501"         /* more than one new lot or item, single-use */
-#define STOCKLOC_RC_READ_FAILED "09999"        /* a database read or a load failed         */
+#define STOCKLOC_RC_NO_STOCK "00340"             /* no stock record above zero               */
+#define STOCKLOC_RC_NOT_ENOUGH_STOCK "00490"     /* reserved more than available            */
+#define STOCKLOC_RC_NO_TOTAL "00532"             /* the stock total delivered no row         */
+#define STOCKLOC_RC_LOCATION_DISABLED "01097"    /* location status "D"                      */
+#define STOCKLOC_RC_LOCATION_KIND_P "01098"      /* location of kind "P"                     */
+#define STOCKLOC_RC_LOCATION_KIND_E "01099"      /* location of kind "E"                     */
+#define STOCKLOC_RC_LOCATION_REJECTED "01493"    /* AUXPROGA rejected a reserved location    */
+#define STOCKLOC_RC_WEIGHT "01494"               /* weight above the location's maximum      */
+#define STOCKLOC_RC_VOLUME "01495"               /* volume above the location's maximum      */
+#define STOCKLOC_RC_AREA "01496"                 /* area above the location's maximum        */
+#define STOCKLOC_RC_OTHER_ITEM "01497"           /* another item at a one-item location      */
+#define STOCKLOC_RC_TOO_MANY_ITEMS "01498"       /* too many distinct items                  */
+#define STOCKLOC_RC_OTHER_LOT "01499"            /* another lot at a one-lot location        */
+#define STOCKLOC_RC_TOO_MANY_LOTS "01500"        /* too many lots                            */
+#define STOCKLOC_RC_SINGLE_USE "01501"           /* more than one new lot or item, single-use */
+#define STOCKLOC_RC_READ_FAILED "09999"          /* a database read or a load failed         */
 
 /* LOCOCCUP: function_code "1" to "6", "A" to "I".                       19 parameters */
-STOCKLOC_EXPORT int LOCOCCUP(
-    char *function_code,    /* in,  text 1                                      */
-    char *item_code,        /* in,  text 16                                     */
-    char *location,         /* in,  text 10                                     */
-    char *lot,              /* in,  text 15                                     */
-    char *quantity,         /* in,  signed digits 11.3                          */
-    char *unique_flag,      /* in,  flag                                        */
-    char *mixed_items_flag, /* in,  flag                                        */
-    char *items,            /* in/out, digits 5.0                               */
-    char *mixed_lots_flag,  /* in,  flag                                        */
-    char *lots,             /* in/out, digits 5.0                               */
-    char *weight,           /* in/out, digits 11.3                              */
-    char *volume,           /* in/out, digits 11.3                              */
-    char *area,             /* in/out, digits 11.3                              */
-    char *return_code,      /* out, digits 5.0                                  */
-    char *company,          /* in,  text 2                                      */
-    char *unit,             /* in,  text 8                                      */
-    char *db_kind,          /* in,  text 15                                     */
-    SQLHENV *env_handle,    /* in                                               */
-    SQLHDBC *conn_handle);  /* in                                               */
+STOCKLOC_EXPORT int LOCOCCUP(char* function_code, /* in,  text 1 */
+                             char* item_code, /* in,  text 16                                     */
+                             char* location,  /* in,  text 10                                     */
+                             char* lot,       /* in,  text 15                                     */
+                             char* quantity,  /* in,  signed digits 11.3                          */
+                             char* unique_flag,      /* in,  flag      */
+                             char* mixed_items_flag, /* in,  flag */
+                             char* items, /* in/out, digits 5.0                               */
+                             char* mixed_lots_flag, /* in,  flag */
+                             char* lots,   /* in/out, digits 5.0                               */
+                             char* weight, /* in/out, digits 11.3                              */
+                             char* volume, /* in/out, digits 11.3                              */
+                             char* area,   /* in/out, digits 11.3                              */
+                             char* return_code, /* out, digits 5.0 */
+                             char* company, /* in,  text 2                                      */
+                             char* unit,    /* in,  text 8                                      */
+                             char* db_kind, /* in,  text 15                                     */
+                             SQLHENV* env_handle,   /* in   */
+                             SQLHDBC* conn_handle); /* in */
 
 /* STKAVAIL: function_code "1" to "6".                                    16 parameters */
-STOCKLOC_EXPORT int STKAVAIL(
-    char *function_code,         /* in,  text 1                                 */
-    char *group_code,            /* in,  text 10                                */
-    char *item_code,             /* in,  text 16                                */
-    char *location,              /* in,  text 10                                */
-    char *lot,                   /* in,  text 15                                */
-    char *entry_date,            /* out, digits 8.0 (DDMMYYYY)                  */
-    char *quantity,              /* out, digits 11.3                            */
-    char *location_class,        /* in,  text 1                                 */
-    char *access_flag,           /* in,  text 1                                 */
-    char *employee_registration, /* in,  text 15                                */
-    char *return_code,           /* out, digits 5.0                             */
-    char *company,               /* in,  text 2                                 */
-    char *unit,                  /* in,  text 8                                 */
-    char *db_kind,               /* in,  text 15                                */
-    SQLHENV *env_handle,         /* in                                          */
-    SQLHDBC *conn_handle);       /* in                                          */
+STOCKLOC_EXPORT int STKAVAIL(char* function_code,  /* in,  text 1                                 */
+                             char* group_code,     /* in,  text 10                                */
+                             char* item_code,      /* in,  text 16                                */
+                             char* location,       /* in,  text 10                                */
+                             char* lot,            /* in,  text 15                                */
+                             char* entry_date,     /* out, digits 8.0 (DDMMYYYY)                  */
+                             char* quantity,       /* out, digits 11.3                            */
+                             char* location_class, /* in,  text 1                                 */
+                             char* access_flag,    /* in,  text 1                                 */
+                             char* employee_registration, /* in,  text 15 */
+                             char* return_code,   /* out, digits 5.0                             */
+                             char* company,       /* in,  text 2                                 */
+                             char* unit,          /* in,  text 8                                 */
+                             char* db_kind,       /* in,  text 15                                */
+                             SQLHENV* env_handle, /* in                                          */
+                             SQLHDBC* conn_handle); /* in */
 
 /* RSVCHECK: validates all reservations of one order.                     12 parameters */
-STOCKLOC_EXPORT int RSVCHECK(
-    char *order_number,          /* in,  digits 10.0                            */
-    char *location_filter,       /* in,  text 10                                */
-    char *access_flag,           /* in,  text 1                                 */
-    char *location_submit_flag,  /* in,  text 1                                 */
-    char *user_context,          /* in,  text 8                                 */
-    char *employee_registration, /* in,  text 15                                */
-    char *return_code,           /* out, digits 5.0                             */
-    char *company,               /* in,  text 2                                 */
-    char *unit,                  /* in,  text 8                                 */
-    char *db_kind,               /* in,  text 15                                */
-    SQLHENV *env_handle,         /* in                                          */
-    SQLHDBC *conn_handle);       /* in                                          */
+STOCKLOC_EXPORT int RSVCHECK(char* order_number, /* in,  digits 10.0                            */
+                             char* location_filter, /* in,  text 10 */
+                             char* access_flag, /* in,  text 1                                 */
+                             char* location_submit_flag, /* in,  text 1 */
+                             char* user_context, /* in,  text 8                                 */
+                             char* employee_registration, /* in,  text 15 */
+                             char* return_code,   /* out, digits 5.0                             */
+                             char* company,       /* in,  text 2                                 */
+                             char* unit,          /* in,  text 8                                 */
+                             char* db_kind,       /* in,  text 15                                */
+                             SQLHENV* env_handle, /* in                                          */
+                             SQLHDBC* conn_handle); /* in */
 
 /* Programs of the suite that the entries call; stand-ins are built with stockloc. */
 
 /* Reports every diagnostic record of a failed ODBC call; returns non-zero. */
-STOCKLOC_EXPORT int SQLNOTE(SQLHSTMT *statement_handle, SQLHENV *env_handle,
-                            SQLHDBC *conn_handle);
+STOCKLOC_EXPORT int SQLNOTE(SQLHSTMT* statement_handle, SQLHENV* env_handle, SQLHDBC* conn_handle);
 
 /* Converts the driver's text of a number (text 18) into signed digits 18.8;
  * returns non-zero when the text is not a number (the value is then zero). */
-STOCKLOC_EXPORT int NUMPARSE(char *numparse_text, char *numparse_value);
+STOCKLOC_EXPORT int NUMPARSE(char* numparse_text, char* numparse_value);
 
 /* Outside checks; each answers only through return_code ("00000" = accepted). */
-STOCKLOC_EXPORT int AUXPROGA(char *request_code, char *request_mode,
-                             char *employee_registration, char *user_context,
-                             char *table_name, char *record_key, char *return_code,
-                             char *company, char *unit, char *db_kind,
-                             SQLHENV *env_handle, SQLHDBC *conn_handle);
-STOCKLOC_EXPORT int AUXPROGB(char *call_function, char *location, char *item, char *group,
-                             char *return_code, char *company, char *unit, char *db_kind,
-                             SQLHENV *env_handle, SQLHDBC *conn_handle);
-STOCKLOC_EXPORT int AUXPROGC(char *call_function, char *location, char *submit_text,
-                             char *employee_registration, char *return_code,
-                             char *company, char *unit, char *db_kind,
-                             SQLHENV *env_handle, SQLHDBC *conn_handle);
+STOCKLOC_EXPORT int AUXPROGA(char* request_code, char* request_mode, char* employee_registration,
+                             char* user_context, char* table_name, char* record_key,
+                             char* return_code, char* company, char* unit, char* db_kind,
+                             SQLHENV* env_handle, SQLHDBC* conn_handle);
+STOCKLOC_EXPORT int AUXPROGB(char* call_function, char* location, char* item, char* group,
+                             char* return_code, char* company, char* unit, char* db_kind,
+                             SQLHENV* env_handle, SQLHDBC* conn_handle);
+STOCKLOC_EXPORT int AUXPROGC(char* call_function, char* location, char* submit_text,
+                             char* employee_registration, char* return_code, char* company,
+                             char* unit, char* db_kind, SQLHENV* env_handle, SQLHDBC* conn_handle);
 
 /* Pointer types of the entries, for hosts that load the libraries themselves. */
-typedef int (*stockloc_lococcup_fn)(char *, char *, char *, char *, char *, char *, char *,
-                                    char *, char *, char *, char *, char *, char *, char *,
-                                    char *, char *, char *, SQLHENV *, SQLHDBC *);
-typedef int (*stockloc_stkavail_fn)(char *, char *, char *, char *, char *, char *, char *,
-                                    char *, char *, char *, char *, char *, char *, char *,
-                                    SQLHENV *, SQLHDBC *);
-typedef int (*stockloc_rsvcheck_fn)(char *, char *, char *, char *, char *, char *, char *,
-                                    char *, char *, char *, SQLHENV *, SQLHDBC *);
-typedef int (*stockloc_sqlnote_fn)(SQLHSTMT *, SQLHENV *, SQLHDBC *);
-typedef int (*stockloc_numparse_fn)(char *, char *);
-typedef int (*stockloc_auxproga_fn)(char *, char *, char *, char *, char *, char *, char *,
-                                    char *, char *, char *, SQLHENV *, SQLHDBC *);
-typedef int (*stockloc_auxprogb_fn)(char *, char *, char *, char *, char *, char *, char *,
-                                    char *, SQLHENV *, SQLHDBC *);
-typedef int (*stockloc_auxprogc_fn)(char *, char *, char *, char *, char *, char *, char *,
-                                    char *, SQLHENV *, SQLHDBC *);
+typedef int (*stockloc_lococcup_fn)(char*, char*, char*, char*, char*, char*, char*, char*, char*,
+                                    char*, char*, char*, char*, char*, char*, char*, char*,
+                                    SQLHENV*, SQLHDBC*);
+typedef int (*stockloc_stkavail_fn)(char*, char*, char*, char*, char*, char*, char*, char*, char*,
+                                    char*, char*, char*, char*, char*, SQLHENV*, SQLHDBC*);
+typedef int (*stockloc_rsvcheck_fn)(char*, char*, char*, char*, char*, char*, char*, char*, char*,
+                                    char*, SQLHENV*, SQLHDBC*);
+typedef int (*stockloc_sqlnote_fn)(SQLHSTMT*, SQLHENV*, SQLHDBC*);
+typedef int (*stockloc_numparse_fn)(char*, char*);
+typedef int (*stockloc_auxproga_fn)(char*, char*, char*, char*, char*, char*, char*, char*, char*,
+                                    char*, SQLHENV*, SQLHDBC*);
+typedef int (*stockloc_auxprogb_fn)(char*, char*, char*, char*, char*, char*, char*, char*,
+                                    SQLHENV*, SQLHDBC*);
+typedef int (*stockloc_auxprogc_fn)(char*, char*, char*, char*, char*, char*, char*, char*,
+                                    SQLHENV*, SQLHDBC*);
 
 #ifdef __cplusplus
 }

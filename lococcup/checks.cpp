@@ -62,12 +62,10 @@ void lots_to_add_check(CallContext& ctx, const Params& p, WorkRecord& w) {
   w.lots_to_add.set(p.quantity.value());
   const Decimal to_add = w.lots_to_add.value();
   if (ctx.ok()) count_item_lots(ctx, p, w);
-  if (ctx.ok() && shared(p) && is_no(p.mixed_lots_flag) &&
-      only_one_exceeded(to_add, w.lot_count)) {
+  if (ctx.ok() && shared(p) && is_no(p.mixed_lots_flag) && only_one_exceeded(to_add, w.lot_count)) {
     ctx.set_code(STOCKLOC_RC_TOO_MANY_LOTS);
   }
-  if (ctx.ok() && shared(p) && is_yes(p.mixed_lots_flag) &&
-      exceeds(w.lot_count, to_add, p.lots)) {
+  if (ctx.ok() && shared(p) && is_yes(p.mixed_lots_flag) && exceeds(w.lot_count, to_add, p.lots)) {
     ctx.set_code(STOCKLOC_RC_TOO_MANY_LOTS);
   }
 }

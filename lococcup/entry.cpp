@@ -47,23 +47,48 @@ void report_count(CallContext& ctx, const Params& p, WorkRecord& w, CountRef out
 
 void dispatch(CallContext& ctx, Params& p, WorkRecord& w) {
   switch (p.function_code.view()[0]) {
-    case '1': report_load(ctx, p, w); break;
-    case '3': report_count(ctx, p, w, p.items, count_items, &WorkRecord::item_count); break;
-    case '5': report_count(ctx, p, w, p.lots, count_item_lots, &WorkRecord::lot_count); break;
-    case '6': report_count(ctx, p, w, p.lots, max_lots_per_item, &WorkRecord::lot_count); break;
+    case '1':
+      report_load(ctx, p, w);
+      break;
+    case '3':
+      report_count(ctx, p, w, p.items, count_items, &WorkRecord::item_count);
+      break;
+    case '5':
+      report_count(ctx, p, w, p.lots, count_item_lots, &WorkRecord::lot_count);
+      break;
+    case '6':
+      report_count(ctx, p, w, p.lots, max_lots_per_item, &WorkRecord::lot_count);
+      break;
     case 'A':
       items_checks(ctx, p, w);
       lots_checks(ctx, p, w);
       break;
-    case 'B': capacity_check(ctx, p, w); break;
-    case 'C': items_checks(ctx, p, w); break;
-    case 'D': lots_checks(ctx, p, w); break;
-    case 'E': lots_to_add_check(ctx, p, w); break;
-    case 'F': check_location_empty(ctx, p); break;
-    case 'G': check_no_other_item(ctx, p); break;
-    case 'H': check_no_other_lot(ctx, p); break;
-    case 'I': items_to_add_check(ctx, p, w); break;
-    default: break;  // "2", "4" and unknown codes
+    case 'B':
+      capacity_check(ctx, p, w);
+      break;
+    case 'C':
+      items_checks(ctx, p, w);
+      break;
+    case 'D':
+      lots_checks(ctx, p, w);
+      break;
+    case 'E':
+      lots_to_add_check(ctx, p, w);
+      break;
+    case 'F':
+      check_location_empty(ctx, p);
+      break;
+    case 'G':
+      check_no_other_item(ctx, p);
+      break;
+    case 'H':
+      check_no_other_lot(ctx, p);
+      break;
+    case 'I':
+      items_to_add_check(ctx, p, w);
+      break;
+    default:
+      break;  // "2", "4" and unknown codes
   }
 }
 
@@ -73,10 +98,9 @@ void dispatch(CallContext& ctx, Params& p, WorkRecord& w) {
 
 extern "C" STOCKLOC_EXPORT int LOCOCCUP(char* function_code, char* item_code, char* location,
                                         char* lot, char* quantity, char* unique_flag,
-                                        char* mixed_items_flag, char* items,
-                                        char* mixed_lots_flag, char* lots, char* weight,
-                                        char* volume, char* area, char* return_code,
-                                        char* company, char* unit, char* db_kind,
+                                        char* mixed_items_flag, char* items, char* mixed_lots_flag,
+                                        char* lots, char* weight, char* volume, char* area,
+                                        char* return_code, char* company, char* unit, char* db_kind,
                                         SQLHENV* env_handle, SQLHDBC* conn_handle) {
   using namespace stockloc;
   return run_entry("LOCOCCUP", {return_code, company, unit, db_kind, env_handle, conn_handle},

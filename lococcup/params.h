@@ -19,11 +19,11 @@ struct Params {
   // in: "B" the quantity to place (its absolute value); "E", "I" the number of lots or
   // items to add (its whole part)
   SignedDigitsRef<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS> quantity;
-  Flag unique_flag;                                   // in: "S" single-use location
-  Flag mixed_items_flag;                              // in: "S" several items may share it
-  DigitsRef<STOCKLOC_COUNT_LEN> items;                // in: maximum items ("3": out, count)
-  Flag mixed_lots_flag;                               // in: "S" several lots may share it
-  DigitsRef<STOCKLOC_COUNT_LEN> lots;                 // in: maximum lots ("5", "6": out)
+  Flag unique_flag;                     // in: "S" single-use location
+  Flag mixed_items_flag;                // in: "S" several items may share it
+  DigitsRef<STOCKLOC_COUNT_LEN> items;  // in: maximum items ("3": out, count)
+  Flag mixed_lots_flag;                 // in: "S" several lots may share it
+  DigitsRef<STOCKLOC_COUNT_LEN> lots;   // in: maximum lots ("5", "6": out)
   // in: "B" the maximum weight, volume and area ("1": out, what is stored)
   DigitsRef<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS> weight;
   DigitsRef<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS> volume;

@@ -12,9 +12,12 @@ namespace {
 Sql location_rows(std::string_view select, const CallContext& ctx, const Params& p) {
   Sql sql;
   sql.text(select)
-      .text(" FROM ADMAESTQ WHERE AESTQ_EMPRESA = ").value(ctx.company)
-      .text(" AND AESTQ_UNIDADE = ").value(ctx.unit)
-      .text(" AND AESTQ_LOCALIZACAO = ").value(p.location);
+      .text(" FROM ADMAESTQ WHERE AESTQ_EMPRESA = ")
+      .value(ctx.company)
+      .text(" AND AESTQ_UNIDADE = ")
+      .value(ctx.unit)
+      .text(" AND AESTQ_LOCALIZACAO = ")
+      .value(p.location);
   return sql;
 }
 
@@ -64,8 +67,7 @@ void check_no_other_item(CallContext& ctx, const Params& p) {
 
 void check_no_other_lot(CallContext& ctx, const Params& p) {
   Sql sql = location_items(ctx, p);
-  sql.text(" AND AESTQ_COD_ITEM = ").value(p.item_code)
-      .text(" AND AESTQ_LOTE <> ").value(p.lot);
+  sql.text(" AND AESTQ_COD_ITEM = ").value(p.item_code).text(" AND AESTQ_LOTE <> ").value(p.lot);
   fail_on_row(ctx, sql, STOCKLOC_RC_OTHER_LOT);
 }
 
@@ -83,18 +85,21 @@ void count_items(CallContext& ctx, const Params& p, WorkRecord& w) {
 
 void count_other_lots(CallContext& ctx, const Params& p, WorkRecord& w) {
   Sql sql = location_rows("SELECT COUNT(*)", ctx, p);
-  sql.text(" AND AESTQ_COD_ITEM = ").value(p.item_code)
-      .text(" AND AESTQ_LOTE <> ").value(p.lot);
+  sql.text(" AND AESTQ_COD_ITEM = ").value(p.item_code).text(" AND AESTQ_LOTE <> ").value(p.lot);
   single_count(ctx, sql, w);
 }
 
 void count_item_lots(CallContext& ctx, const Params& p, WorkRecord& w) {
   // The item comes before the location here, unlike in the other statements.
   Sql sql;
-  sql.text("SELECT COUNT(*) FROM ADMAESTQ WHERE AESTQ_EMPRESA = ").value(ctx.company)
-      .text(" AND AESTQ_UNIDADE = ").value(ctx.unit)
-      .text(" AND AESTQ_COD_ITEM = ").value(p.item_code)
-      .text(" AND AESTQ_LOCALIZACAO = ").value(p.location);
+  sql.text("SELECT COUNT(*) FROM ADMAESTQ WHERE AESTQ_EMPRESA = ")
+      .value(ctx.company)
+      .text(" AND AESTQ_UNIDADE = ")
+      .value(ctx.unit)
+      .text(" AND AESTQ_COD_ITEM = ")
+      .value(p.item_code)
+      .text(" AND AESTQ_LOCALIZACAO = ")
+      .value(p.location);
   single_count(ctx, sql, w);
 }
 

@@ -16,13 +16,13 @@ struct WorkRecord {
   Measure unit_volume;    // one unit of item_code (read_item_measures)
   Measure unit_weight;
   Measure unit_area;
-  Decimal item_count;     // distinct items (count_other_items, count_items)
-  Decimal lot_count;      // stock rows (count_other_lots, count_item_lots, max_lots_per_item)
-  Measure weight_sum;     // what the location holds (sum_location_load)
+  Decimal item_count;  // distinct items (count_other_items, count_items)
+  Decimal lot_count;   // stock rows (count_other_lots, count_item_lots, max_lots_per_item)
+  Measure weight_sum;  // what the location holds (sum_location_load)
   Measure volume_sum;
   Measure area_sum;
-  Count lots_to_add;      // "E": whole part of quantity
-  Count items_to_add;     // "I": whole part of quantity
+  Count lots_to_add;   // "E": whole part of quantity
+  Count items_to_add;  // "I": whole part of quantity
 };
 
 }  // namespace stockloc::lococcup

@@ -23,8 +23,7 @@ bool ask_auxproga(Work& w, std::string_view table_name, std::string_view record_
                       c.env_handle, c.conn_handle);
 }
 
-void ask_auxprogb(Work& w, Text<STOCKLOC_LOCATION_LEN>& location,
-                  Text<STOCKLOC_ITEM_LEN>& item) {
+void ask_auxprogb(Work& w, Text<STOCKLOC_LOCATION_LEN>& location, Text<STOCKLOC_ITEM_LEN>& item) {
   w.call_function.set("I");
   const ContextParams& c = w.ctx.params;
   call_program(w.ctx, auxprogb_entry(), w.call_function.data(), location.data(), item.data(),
@@ -36,8 +35,8 @@ void ask_auxprogc(Work& w, Text<STOCKLOC_LOCATION_LEN>& location) {
   w.call_function.set("2");
   const ContextParams& c = w.ctx.params;
   call_program(w.ctx, auxprogc_entry(), w.call_function.data(), location.data(),
-               w.location_submit_text.data(), w.request.employee_registration.data(),
-               c.return_code, c.company, c.unit, c.db_kind, c.env_handle, c.conn_handle);
+               w.location_submit_text.data(), w.request.employee_registration.data(), c.return_code,
+               c.company, c.unit, c.db_kind, c.env_handle, c.conn_handle);
 }
 
 void ask_stkavail(Work& w, std::string_view function, char* item, char* location) {
@@ -46,8 +45,8 @@ void ask_stkavail(Work& w, std::string_view function, char* item, char* location
   call_program(w.ctx, stkavail_entry(), w.call_function.data(), w.stock_group.data(), item,
                location, w.lot_filter.data(), w.stock_entry_date.data(),
                w.available_quantity.data(), w.location_class.data(), w.request.access_flag.data(),
-               w.request.employee_registration.data(), c.return_code, c.company, c.unit,
-               c.db_kind, c.env_handle, c.conn_handle);
+               w.request.employee_registration.data(), c.return_code, c.company, c.unit, c.db_kind,
+               c.env_handle, c.conn_handle);
 }
 
 void ask_lococcup(Work& w, std::string_view function) {
@@ -56,10 +55,9 @@ void ask_lococcup(Work& w, std::string_view function) {
   const ContextParams& c = w.ctx.params;
   call_program(w.ctx, lococcup_entry(), w.call_function.data(), w.check_item.data(),
                at.location.data(), w.lot_filter.data(), w.check_quantity.data(), at.unique.data(),
-               at.mixed_items.data(), at.max_items.data(), at.mixed_lots.data(),
-               at.max_lots.data(), w.stored_weight.data(), w.stored_volume.data(),
-               w.stored_area.data(), c.return_code, c.company, c.unit, c.db_kind, c.env_handle,
-               c.conn_handle);
+               at.mixed_items.data(), at.max_items.data(), at.mixed_lots.data(), at.max_lots.data(),
+               w.stored_weight.data(), w.stored_volume.data(), w.stored_area.data(), c.return_code,
+               c.company, c.unit, c.db_kind, c.env_handle, c.conn_handle);
 }
 
 }  // namespace stockloc::rsvcheck

@@ -118,7 +118,8 @@ void check_location_capacity(Work& w, const LocationEntry& entry) {
   w.current = entry;
 
   const LocationEntry& at = w.current;
-  bool may_break_a_rule = is_yes(at.unique) || (is_no(at.unique) && (limits_items(at) || limits_lots(at)));
+  bool may_break_a_rule =
+      is_yes(at.unique) || (is_no(at.unique) && (limits_items(at) || limits_lots(at)));
   if (w.ctx.ok() && may_break_a_rule) scan_new_lots(w);
   check_limits(w);
   check_capacity(w);

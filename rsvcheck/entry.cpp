@@ -10,9 +10,8 @@ using namespace stockloc::rsvcheck;
 extern "C" STOCKLOC_EXPORT int RSVCHECK(char* order_number, char* location_filter,
                                         char* access_flag, char* location_submit_flag,
                                         char* user_context, char* employee_registration,
-                                        char* return_code, char* company, char* unit,
-                                        char* db_kind, SQLHENV* env_handle,
-                                        SQLHDBC* conn_handle) {
+                                        char* return_code, char* company, char* unit, char* db_kind,
+                                        SQLHENV* env_handle, SQLHDBC* conn_handle) {
   return run_entry("RSVCHECK", {return_code, company, unit, db_kind, env_handle, conn_handle},
                    [&](CallContext& ctx) {
                      Work w(ctx, Request{DigitsRef<STOCKLOC_ORDER_NUMBER_LEN>(order_number),

@@ -80,14 +80,14 @@ void place_row(Work& w, LocationRow& row, const LocationEntry& reserved) {
 void collect_locations(Work& w) {
   CallContext& ctx = w.ctx;
   LocationRow row;
-  Statement st(ctx, location_query(w),
-               {Column::text(row.item), Column::text(row.location), Column::number(row.volume_text),
-                Column::number(row.weight_text), Column::number(row.area_text),
-                Column::text(row.generic), Column::text(row.unique), Column::text(row.mixed_items),
-                Column::count(row.max_items), Column::text(row.mixed_lots),
-                Column::count(row.max_lots), Column::number(row.max_weight_text),
-                Column::number(row.max_volume_text), Column::number(row.max_area_text),
-                Column::text(row.status)});
+  Statement st(
+      ctx, location_query(w),
+      {Column::text(row.item), Column::text(row.location), Column::number(row.volume_text),
+       Column::number(row.weight_text), Column::number(row.area_text), Column::text(row.generic),
+       Column::text(row.unique), Column::text(row.mixed_items), Column::count(row.max_items),
+       Column::text(row.mixed_lots), Column::count(row.max_lots),
+       Column::number(row.max_weight_text), Column::number(row.max_volume_text),
+       Column::number(row.max_area_text), Column::text(row.status)});
   st.for_each_row_while_ok([&] {
     LocationEntry reserved;
     reserved.location = row.location;

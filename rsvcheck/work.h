@@ -49,8 +49,8 @@ struct Work {
 
   // Arguments of the called programs; what one phase leaves in them the next passes on.
   Text<STOCKLOC_FUNCTION_CODE_LEN> call_function;
-  Text<STOCKLOC_GROUP_LEN> stock_group;     // always blank
-  Text<STOCKLOC_LOT_LEN> lot_filter;        // "%" once the item phase asked for stock
+  Text<STOCKLOC_GROUP_LEN> stock_group;  // always blank
+  Text<STOCKLOC_LOT_LEN> lot_filter;     // "%" once the item phase asked for stock
   Digits<STOCKLOC_ENTRY_DATE_LEN> stock_entry_date;
   Measure available_quantity;
   Text<STOCKLOC_LOCATION_CLASS_LEN> location_class;

@@ -7,7 +7,7 @@ packages=(
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql odbc-mariadb
   postgresql mariadb-server
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  gnuplot-nox valgrind clang libclang-rt-14-dev
+  gnuplot-nox valgrind clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -15,6 +15,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 scripts/install-deps.sh
+scripts/check-format.sh
 scripts/build.sh
 
 work=$(mktemp -d /tmp/stockloc-test.XXXXXX)

@@ -41,8 +41,8 @@ void dispatch(CallContext& ctx, Params& p) {
 }  // namespace stockloc::stkavail
 
 extern "C" STOCKLOC_EXPORT int STKAVAIL(char* function_code, char* group_code, char* item_code,
-                                        char* location, char* lot, char* entry_date,
-                                        char* quantity, char* location_class, char* access_flag,
+                                        char* location, char* lot, char* entry_date, char* quantity,
+                                        char* location_class, char* access_flag,
                                         char* employee_registration, char* return_code,
                                         char* company, char* unit, char* db_kind,
                                         SQLHENV* env_handle, SQLHDBC* conn_handle) {

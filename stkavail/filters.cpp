@@ -84,9 +84,10 @@ Sql build_access_condition(const TextRef<STOCKLOC_FLAG_LEN>& access_flag,
                            const TextRef<STOCKLOC_EMPLOYEE_LEN>& employee_registration) {
   Sql sql;
   if (is_no(access_flag)) return sql;
-  sql.text(" AND EXISTS (SELECT * FROM GRLALOOR,GRLAMATR WHERE EMPRESA = ALOCA_EMPRESA AND "
-           "UNIDADE = ALOCA_UNIDADE AND LOCAL_ESTOQUE = ALOCA_LOCALIZACAO AND ORGAO = "
-           "AMATR_ORGAO AND AMATR_MATRICULA = ")
+  sql.text(
+         " AND EXISTS (SELECT * FROM GRLALOOR,GRLAMATR WHERE EMPRESA = ALOCA_EMPRESA AND "
+         "UNIDADE = ALOCA_UNIDADE AND LOCAL_ESTOQUE = ALOCA_LOCALIZACAO AND ORGAO = "
+         "AMATR_ORGAO AND AMATR_MATRICULA = ")
       .value(employee_registration)
       .text(") ");
   return sql;

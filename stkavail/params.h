@@ -12,24 +12,24 @@
 namespace stockloc::stkavail {
 
 struct Params {
-  TextRef<STOCKLOC_FUNCTION_CODE_LEN> function_code;               // in
-  TextRef<STOCKLOC_GROUP_LEN> group_code;                          // in: family or commodity
-  TextRef<STOCKLOC_ITEM_LEN> item_code;                            // in
-  TextRef<STOCKLOC_LOCATION_LEN> location;                         // in: location or filter
-  TextRef<STOCKLOC_LOT_LEN> lot;                                   // in: lot or filter
-  DigitsRef<STOCKLOC_ENTRY_DATE_LEN> entry_date;                   // out: DDMMYYYY
+  TextRef<STOCKLOC_FUNCTION_CODE_LEN> function_code;                    // in
+  TextRef<STOCKLOC_GROUP_LEN> group_code;                               // in: family or commodity
+  TextRef<STOCKLOC_ITEM_LEN> item_code;                                 // in
+  TextRef<STOCKLOC_LOCATION_LEN> location;                              // in: location or filter
+  TextRef<STOCKLOC_LOT_LEN> lot;                                        // in: lot or filter
+  DigitsRef<STOCKLOC_ENTRY_DATE_LEN> entry_date;                        // out: DDMMYYYY
   DigitsRef<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS> quantity;  // out
-  TextRef<STOCKLOC_LOCATION_CLASS_LEN> location_class;             // in: "0" to "7"
-  TextRef<STOCKLOC_FLAG_LEN> access_flag;                          // in: "N" = unrestricted
-  TextRef<STOCKLOC_EMPLOYEE_LEN> employee_registration;            // in
+  TextRef<STOCKLOC_LOCATION_CLASS_LEN> location_class;                  // in: "0" to "7"
+  TextRef<STOCKLOC_FLAG_LEN> access_flag;                               // in: "N" = unrestricted
+  TextRef<STOCKLOC_EMPLOYEE_LEN> employee_registration;                 // in
 };
 
 // The fetch targets of the statements and the converted total.
 struct WorkingRecord {
-  Text<STOCKLOC_ITEM_LEN> fetched_item;                 // functions "1" and "6"
-  Digits<STOCKLOC_ENTRY_DATE_LEN> fetched_entry_date;   // function "2", YYYYMMDD
-  NumberText fetched_quantity_text;                     // functions "2" to "5"
-  Measure total_quantity;                               // functions "3" to "5"
+  Text<STOCKLOC_ITEM_LEN> fetched_item;                // functions "1" and "6"
+  Digits<STOCKLOC_ENTRY_DATE_LEN> fetched_entry_date;  // function "2", YYYYMMDD
+  NumberText fetched_quantity_text;                    // functions "2" to "5"
+  Measure total_quantity;                              // functions "3" to "5"
 };
 
 }  // namespace stockloc::stkavail

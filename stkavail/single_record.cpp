@@ -26,9 +26,12 @@ void move_day_month_year(const Digits<STOCKLOC_ENTRY_DATE_LEN>& year_month_day,
 void check_other_item(CallContext& ctx, Params& p, WorkingRecord& w) {
   Sql sql("SELECT AESTQ_COD_ITEM FROM ADMAESTQ WHERE AESTQ_EMPRESA = ");
   sql.value(ctx.company)
-      .text(" AND AESTQ_UNIDADE = ").value(ctx.unit)
-      .text(" AND AESTQ_LOCALIZACAO = ").value(p.location)
-      .text(" AND AESTQ_COD_ITEM <> ").value(p.item_code);
+      .text(" AND AESTQ_UNIDADE = ")
+      .value(ctx.unit)
+      .text(" AND AESTQ_LOCALIZACAO = ")
+      .value(p.location)
+      .text(" AND AESTQ_COD_ITEM <> ")
+      .value(p.item_code);
   Statement st(ctx, sql, {Column::text(w.fetched_item)});
   // Any record of another item counts, whatever its quantity. When the read fails, the
   // answer is "09999", never "no other item".
@@ -38,10 +41,14 @@ void check_other_item(CallContext& ctx, Params& p, WorkingRecord& w) {
 void read_lot_entry(CallContext& ctx, Params& p, WorkingRecord& w) {
   Sql sql("SELECT AESTQ_DATA_ENTRADA,AESTQ_QTD_ESTOQUE FROM ADMAESTQ WHERE AESTQ_EMPRESA = ");
   sql.value(ctx.company)
-      .text(" AND AESTQ_UNIDADE = ").value(ctx.unit)
-      .text(" AND AESTQ_COD_ITEM = ").value(p.item_code)
-      .text(" AND AESTQ_LOCALIZACAO = ").value(p.location)
-      .text(" AND AESTQ_LOTE = ").value(p.lot)
+      .text(" AND AESTQ_UNIDADE = ")
+      .value(ctx.unit)
+      .text(" AND AESTQ_COD_ITEM = ")
+      .value(p.item_code)
+      .text(" AND AESTQ_LOCALIZACAO = ")
+      .value(p.location)
+      .text(" AND AESTQ_LOTE = ")
+      .value(p.lot)
       .text(" AND AESTQ_QTD_ESTOQUE > 0");
   Statement st(ctx, sql,
                {Column::date(w.fetched_entry_date), Column::number(w.fetched_quantity_text)});
@@ -56,9 +63,12 @@ void read_lot_entry(CallContext& ctx, Params& p, WorkingRecord& w) {
 void check_item_stocked(CallContext& ctx, Params& p, WorkingRecord& w) {
   Sql sql("SELECT AESTQ_COD_ITEM FROM ADMAESTQ WHERE AESTQ_EMPRESA = ");
   sql.value(ctx.company)
-      .text(" AND AESTQ_UNIDADE = ").value(ctx.unit)
-      .text(" AND AESTQ_COD_ITEM = ").value(p.item_code)
-      .text(" AND AESTQ_LOCALIZACAO = ").value(p.location)
+      .text(" AND AESTQ_UNIDADE = ")
+      .value(ctx.unit)
+      .text(" AND AESTQ_COD_ITEM = ")
+      .value(p.item_code)
+      .text(" AND AESTQ_LOCALIZACAO = ")
+      .value(p.location)
       .text(" AND AESTQ_QTD_ESTOQUE > 0");
   Statement st(ctx, sql, {Column::text(w.fetched_item)});
   if (!st.fetch()) ctx.set_code(STOCKLOC_RC_NO_STOCK);

@@ -42,9 +42,12 @@ void fetch_total(CallContext& ctx, const Sql& sql, Params& p, WorkingRecord& w) 
 
 Sql item_stock_statement(const CallContext& ctx, const Params& p) {
   Sql sql(kSelectTotal);
-  sql.text("ADMAESTQ,GRLALOCA WHERE AESTQ_EMPRESA = ").value(ctx.company)
-      .text(" AND AESTQ_UNIDADE = ").value(ctx.unit)
-      .text(" AND AESTQ_COD_ITEM = ").value(p.item_code)
+  sql.text("ADMAESTQ,GRLALOCA WHERE AESTQ_EMPRESA = ")
+      .value(ctx.company)
+      .text(" AND AESTQ_UNIDADE = ")
+      .value(ctx.unit)
+      .text(" AND AESTQ_COD_ITEM = ")
+      .value(p.item_code)
       .text(" AND ");
   append_filters(sql, p);
   sql.append(build_access_condition(p.access_flag, p.employee_registration));
@@ -53,9 +56,12 @@ Sql item_stock_statement(const CallContext& ctx, const Params& p) {
 
 Sql family_stock_statement(const CallContext& ctx, const Params& p) {
   Sql sql(kSelectTotal);
-  sql.text("VNDADFIT,ADMAESTQ,GRLALOCA WHERE ADFIT_FAM_VENDA = ").value(p.group_code)
-      .text(" AND AESTQ_EMPRESA = ").value(ctx.company)
-      .text(" AND AESTQ_UNIDADE = ").value(ctx.unit)
+  sql.text("VNDADFIT,ADMAESTQ,GRLALOCA WHERE ADFIT_FAM_VENDA = ")
+      .value(p.group_code)
+      .text(" AND AESTQ_EMPRESA = ")
+      .value(ctx.company)
+      .text(" AND AESTQ_UNIDADE = ")
+      .value(ctx.unit)
       .text(" AND AESTQ_COD_ITEM = ADFIT_COD_ITEM AND ");
   append_filters(sql, p);
   return sql;
@@ -63,9 +69,12 @@ Sql family_stock_statement(const CallContext& ctx, const Params& p) {
 
 Sql commodity_stock_statement(const CallContext& ctx, const Params& p) {
   Sql sql(kSelectTotal);
-  sql.text("ENGAITCD,ADMAESTQ,GRLALOCA WHERE AITCD_COMMC_CODE = ").value(p.group_code)
-      .text(" AND AESTQ_EMPRESA = ").value(ctx.company)
-      .text(" AND AESTQ_UNIDADE = ").value(ctx.unit)
+  sql.text("ENGAITCD,ADMAESTQ,GRLALOCA WHERE AITCD_COMMC_CODE = ")
+      .value(p.group_code)
+      .text(" AND AESTQ_EMPRESA = ")
+      .value(ctx.company)
+      .text(" AND AESTQ_UNIDADE = ")
+      .value(ctx.unit)
       .text(" AND AESTQ_COD_ITEM = AITCD_COD_ITEM AND ");
   append_filters(sql, p);
   return sql;

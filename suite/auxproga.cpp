@@ -2,6 +2,7 @@
 // caller's return code as it is ("00000").
 #include "stockloc.h"
 
-extern "C" STOCKLOC_EXPORT int AUXPROGA(char*, char*, char*, char*, char*, char*, char*, char*, char*, char*, SQLHENV*, SQLHDBC*) {
+extern "C" STOCKLOC_EXPORT int AUXPROGA(char*, char*, char*, char*, char*, char*, char*, char*,
+                                        char*, char*, SQLHENV*, SQLHDBC*) {
   return 0;
 }

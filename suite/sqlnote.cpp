@@ -52,7 +52,8 @@ extern "C" STOCKLOC_EXPORT int SQLNOTE(SQLHSTMT* statement_handle, SQLHENV* env_
                                        SQLHDBC* conn_handle) {
   GetDiagRec diag = diag_function();
   int lines = 0;
-  if (statement_handle) lines += report_records(diag, SQL_HANDLE_STMT, *statement_handle, "statement");
+  if (statement_handle)
+    lines += report_records(diag, SQL_HANDLE_STMT, *statement_handle, "statement");
   if (conn_handle) lines += report_records(diag, SQL_HANDLE_DBC, *conn_handle, "connection");
   if (env_handle) lines += report_records(diag, SQL_HANDLE_ENV, *env_handle, "environment");
   if (lines == 0) std::fprintf(stderr, "SQLNOTE: a database call failed (no diagnostic record)\n");

@@ -84,14 +84,17 @@ std::uint64_t Dataset::commodity_of(std::uint64_t item) const {
 // that an order may take lies), one in twenty of kind "P", one in twenty disabled, and one
 // in twenty blocked; orders reserve at the others.
 namespace {
-bool is_kind_e(std::uint64_t location) { return location % 10 == 1 || location % 10 == 4 || location % 10 == 7; }
+bool is_kind_e(std::uint64_t location) {
+  return location % 10 == 1 || location % 10 == 4 || location % 10 == 7;
+}
 bool is_kind_p(std::uint64_t location) { return location % 20 == 18; }
 bool is_disabled(std::uint64_t location) { return location % 20 == 19; }
 bool is_blocked(std::uint64_t location) { return location % 20 == 2; }
 }  // namespace
 
 StockKey Dataset::stock_key(std::uint64_t k) const {
-  StockKey key{hash(kStock, k, 1) % items_, hash(kStock, k, 2) % locations_, hash(kStock, k, 3) % lots_};
+  StockKey key{hash(kStock, k, 1) % items_, hash(kStock, k, 2) % locations_,
+               hash(kStock, k, 3) % lots_};
   // The first rows give every item stock at a location of kind "E", so that every item has
   // stock that an order may take.
   if (k < items_) {
@@ -112,12 +115,19 @@ GeneratedRow Dataset::stock_row(std::uint64_t k) const {
   char date[16];
   std::snprintf(date, sizeof date, "2024%02u%02u", static_cast<unsigned>(1 + day / 28),
                 static_cast<unsigned>(1 + day % 28));
-  return {kCompany, kUnit, item_code(key.item), location_code(key.location), lot_code(key.lot),
-          thousandths(quantity), date};
+  return {kCompany,
+          kUnit,
+          item_code(key.item),
+          location_code(key.location),
+          lot_code(key.lot),
+          thousandths(quantity),
+          date};
 }
 
 GeneratedRow Dataset::item_row(std::uint64_t item) const {
-  auto measure = [&](std::uint64_t field) { return unit_measure(1 + hash(kItem, item, field) % 200000); };
+  auto measure = [&](std::uint64_t field) {
+    return unit_measure(1 + hash(kItem, item, field) % 200000);
+  };
   return {item_code(item), measure(1), measure(2), measure(3), commodity_code(commodity_of(item))};
 }
 
@@ -130,12 +140,17 @@ bool Dataset::location_accepts_orders(std::uint64_t location) {
 }
 
 GeneratedRow Dataset::location_row(std::uint64_t location) const {
-  std::string generic = is_kind_e(location) ? "E" : is_kind_p(location) ? "P" : (location % 2 ? "N" : "S");
+  std::string generic = is_kind_e(location)   ? "E"
+                        : is_kind_p(location) ? "P"
+                                              : (location % 2 ? "N" : "S");
   std::string status = is_disabled(location) ? "D" : "A";
   std::string blocked = is_blocked(location) ? "S" : "N";
   std::string mrp_blocked = location % 20 == 11 ? "S" : "N";
-  return {kCompany, kUnit, location_code(location), generic, "N", "S", kLargeCount, "S",
-          kLargeCount, kLargeMaximum, kLargeMaximum, kLargeMaximum, status, blocked, mrp_blocked};
+  return {kCompany,      kUnit,         location_code(location),
+          generic,       "N",           "S",
+          kLargeCount,   "S",           kLargeCount,
+          kLargeMaximum, kLargeMaximum, kLargeMaximum,
+          status,        blocked,       mrp_blocked};
 }
 
 std::vector<GeneratedRow> Dataset::location_department_rows(std::uint64_t location) const {
@@ -185,20 +200,27 @@ std::vector<Reservation> Dataset::bench_order_rows(const BenchOrder& order) cons
   }
   std::vector<Reservation> rows;
   for (unsigned r = 0; r < order.rows; ++r) {
-    rows.push_back({hash(kBenchOrder, id, 4 * r + 1) % items_, hash(kBenchOrder, id, 4 * r + 2) % lots_,
-                    at[r % at.size()], static_cast<unsigned>(1 + hash(kBenchOrder, id, 4 * r + 3) % 5)});
+    rows.push_back({hash(kBenchOrder, id, 4 * r + 1) % items_,
+                    hash(kBenchOrder, id, 4 * r + 2) % lots_, at[r % at.size()],
+                    static_cast<unsigned>(1 + hash(kBenchOrder, id, 4 * r + 3) % 5)});
   }
   return rows;
 }
 
 GeneratedRow Dataset::reservation_row(const std::string& order, const Reservation& r) const {
-  return {kCompany, kUnit, order, item_code(r.item), lot_code(r.lot), location_code(r.location),
+  return {kCompany,
+          kUnit,
+          order,
+          item_code(r.item),
+          lot_code(r.lot),
+          location_code(r.location),
           thousandths(1000ULL * r.quantity)};
 }
 
 std::vector<StockKey> Dataset::probe_keys(std::size_t count) const {
   std::vector<StockKey> keys;
-  for (std::size_t i = 0; i < count; ++i) keys.push_back(stock_key(hash(kProbe, i, 0) % stock_rows_));
+  for (std::size_t i = 0; i < count; ++i)
+    keys.push_back(stock_key(hash(kProbe, i, 0) % stock_rows_));
   return keys;
 }
 

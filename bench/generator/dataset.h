@@ -72,10 +72,10 @@ class Dataset {
   std::uint64_t commodity_of(std::uint64_t item) const;
 
   // The rows of each table, by row number.
-  GeneratedRow stock_row(std::uint64_t k) const;      // ADMAESTQ, k < stock_rows()
+  GeneratedRow stock_row(std::uint64_t k) const;  // ADMAESTQ, k < stock_rows()
   StockKey stock_key(std::uint64_t k) const;
-  GeneratedRow item_row(std::uint64_t item) const;    // ENGAITCD, item < items()
-  GeneratedRow family_row(std::uint64_t item) const;  // VNDADFIT: one family per item
+  GeneratedRow item_row(std::uint64_t item) const;          // ENGAITCD, item < items()
+  GeneratedRow family_row(std::uint64_t item) const;        // VNDADFIT: one family per item
   GeneratedRow location_row(std::uint64_t location) const;  // GRLALOCA
   // GRLALOOR: the departments that may use a location (one or two).
   std::vector<GeneratedRow> location_department_rows(std::uint64_t location) const;

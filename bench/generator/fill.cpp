@@ -100,7 +100,8 @@ void fill_database(SQLHDBC dbc, db::Engine engine, const Dataset& d, const FillP
       for (const Reservation& r : d.background_order(n)) w.add(d.reservation_row(number, r));
     }
     for (const BenchOrder& order : d.bench_orders())
-      for (const Reservation& r : d.bench_order_rows(order)) w.add(d.reservation_row(order.number, r));
+      for (const Reservation& r : d.bench_order_rows(order))
+        w.add(d.reservation_row(order.number, r));
   });
   transaction.commit();
 

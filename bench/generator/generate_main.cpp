@@ -19,9 +19,12 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string_view option = argv[i];
-    if (option == "--connection") connection = argv[i + 1];
-    else if (option == "--stock-rows") stock_rows = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (option == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+    if (option == "--connection")
+      connection = argv[i + 1];
+    else if (option == "--stock-rows")
+      stock_rows = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (option == "--seed")
+      seed = std::strtoull(argv[i + 1], nullptr, 10);
     else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -39,7 +42,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "  %-8.*s %10llu rows\n", static_cast<int>(table.size()), table.data(),
                    static_cast<unsigned long long>(rows));
     });
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "%s, %llu stock rows, seed %llu: %.1f s\n",
                  std::string(db::engine_name(c.engine())).c_str(),
                  static_cast<unsigned long long>(stock_rows), static_cast<unsigned long long>(seed),

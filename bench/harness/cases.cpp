@@ -109,7 +109,8 @@ std::vector<Case> make_cases(const Dataset& data, Connection& connection, const 
     item_at(s, k);
     s.lot.set(Dataset::lot_code(k.lot));
   });
-  stkavail("3", "3", [](StkavailCall& s, const StockKey& k) { s.item_code.set(Dataset::item_code(k.item)); });
+  stkavail("3", "3",
+           [](StkavailCall& s, const StockKey& k) { s.item_code.set(Dataset::item_code(k.item)); });
   stkavail("3", "3 filtered", [](StkavailCall& s, const StockKey& k) {
     s.item_code.set(Dataset::item_code(k.item));
     s.location.set("L00%");
@@ -126,7 +127,8 @@ std::vector<Case> make_cases(const Dataset& data, Connection& connection, const 
   });
   stkavail("6", "6", item_at);
 
-  for (const char* function : {"1", "2", "3", "5", "6", "A", "B", "C", "D", "E", "F", "G", "H", "I"}) {
+  for (const char* function :
+       {"1", "2", "3", "5", "6", "A", "B", "C", "D", "E", "F", "G", "H", "I"}) {
     auto call = std::make_shared<LococcupCall>();
     call->function_code.set(function);
     stockloc_lococcup_fn entry = entries.lococcup;
@@ -168,18 +170,17 @@ std::vector<Case> make_cases(const Dataset& data, Connection& connection, const 
     }
     auto call = std::make_shared<RsvcheckCall>();
     stockloc_rsvcheck_fn entry = entries.rsvcheck;
-    cases.push_back({"RSVCHECK", std::to_string(size), size, locations,
-                     [=](std::size_t n) {
-                       call->order_number.set((*numbers)[n % numbers->size()]);
-                     },
-                     [=] {
-                       RsvcheckCall& r = *call;
-                       entry(r.order_number.data(), r.location_filter.data(), r.access_flag.data(),
-                             r.location_submit_flag.data(), r.user_context.data(),
-                             r.employee_registration.data(), r.c.return_code.data(),
-                             r.c.company.data(), r.c.unit.data(), r.c.db_kind.data(), env, dbc);
-                     },
-                     [=] { return std::string(call->c.return_code.view()); }});
+    cases.push_back(
+        {"RSVCHECK", std::to_string(size), size, locations,
+         [=](std::size_t n) { call->order_number.set((*numbers)[n % numbers->size()]); },
+         [=] {
+           RsvcheckCall& r = *call;
+           entry(r.order_number.data(), r.location_filter.data(), r.access_flag.data(),
+                 r.location_submit_flag.data(), r.user_context.data(),
+                 r.employee_registration.data(), r.c.return_code.data(), r.c.company.data(),
+                 r.c.unit.data(), r.c.db_kind.data(), env, dbc);
+         },
+         [=] { return std::string(call->c.return_code.view()); }});
   }
   return cases;
 }

@@ -24,8 +24,8 @@ struct Entries {
 // keys), `call` makes it (the only part that is timed or counted), `answer` is the return
 // code that the entry set.
 struct Case {
-  std::string entry;     // "STKAVAIL", "LOCOCCUP", "RSVCHECK"
-  std::string function;  // function code (with a note on its inputs) or the order's rows
+  std::string entry;             // "STKAVAIL", "LOCOCCUP", "RSVCHECK"
+  std::string function;          // function code (with a note on its inputs) or the order's rows
   unsigned order_rows = 0;       // RSVCHECK: rows of the order, else 0
   unsigned order_locations = 0;  // RSVCHECK: its distinct locations
   std::function<void(std::size_t n)> prepare;

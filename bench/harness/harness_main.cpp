@@ -42,7 +42,7 @@ namespace {
 struct Options {
   std::string suite_root;
   std::uint64_t seed = 1;
-  double seconds = 1.0;     // per kind of call and data set
+  double seconds = 1.0;  // per kind of call and data set
   unsigned rounds = 5;
   std::size_t min_calls = 30;
   std::size_t max_calls = 20000;
@@ -57,7 +57,7 @@ struct DatasetRun {
   std::unique_ptr<Connection> connection;
   std::unique_ptr<Dataset> data;
   std::vector<Case> cases;
-  std::vector<std::vector<CallSample>> samples;   // per case
+  std::vector<std::vector<CallSample>> samples;  // per case
   std::vector<std::map<std::string, std::size_t>> codes;
 };
 
@@ -69,17 +69,28 @@ Options parse(int argc, char** argv) {
       if (i + 1 >= argc) throw std::invalid_argument(std::string(a) + " needs a value");
       return argv[++i];
     };
-    if (a == "--suite-root") o.suite_root = next();
-    else if (a == "--seed") o.seed = std::stoull(next());
-    else if (a == "--seconds") o.seconds = std::stod(next());
-    else if (a == "--rounds") o.rounds = static_cast<unsigned>(std::stoul(next()));
-    else if (a == "--min-calls") o.min_calls = std::stoul(next());
-    else if (a == "--max-calls") o.max_calls = std::stoul(next());
-    else if (a == "--csv") o.csv = next();
-    else if (a == "--summary") o.summary = next();
-    else if (a == "--only") o.only = next();
-    else if (a == "--callgrind") o.callgrind = true;
-    else if (a == "--calls") o.callgrind_calls = std::stoul(next());
+    if (a == "--suite-root")
+      o.suite_root = next();
+    else if (a == "--seed")
+      o.seed = std::stoull(next());
+    else if (a == "--seconds")
+      o.seconds = std::stod(next());
+    else if (a == "--rounds")
+      o.rounds = static_cast<unsigned>(std::stoul(next()));
+    else if (a == "--min-calls")
+      o.min_calls = std::stoul(next());
+    else if (a == "--max-calls")
+      o.max_calls = std::stoul(next());
+    else if (a == "--csv")
+      o.csv = next();
+    else if (a == "--summary")
+      o.summary = next();
+    else if (a == "--only")
+      o.only = next();
+    else if (a == "--callgrind")
+      o.callgrind = true;
+    else if (a == "--calls")
+      o.callgrind_calls = std::stoul(next());
     else if (a == "--dataset") {
       std::string d = next();
       std::size_t eq = d.find('=');
@@ -124,7 +135,8 @@ void check_forwarding(DatasetRun& run) {
           "the components do not call the harness's ODBC functions (STKAVAIL 3 made " +
           std::to_string(t.count(OdbcCall::exec_direct)) + " SQLExecDirect calls through them)");
     }
-    if (code == "09999") throw std::runtime_error("STKAVAIL 3 answered 09999: the data set is not usable");
+    if (code == "09999")
+      throw std::runtime_error("STKAVAIL 3 answered 09999: the data set is not usable");
     return;
   }
 }
@@ -169,7 +181,7 @@ void count_instructions(const Options& o, std::vector<DatasetRun>& runs) {
     for (const Case& c : run.cases) {
       if (!selected(o, c)) continue;
       std::size_t calls = c.order_rows >= 100 ? std::max<std::size_t>(2, o.callgrind_calls / 10)
-                                               : o.callgrind_calls;
+                                              : o.callgrind_calls;
       for (int warm = 0; warm < 2; ++warm) c.run(1000 + warm);
       std::string label = engine + " " + std::to_string(run.rows) + " " + c.entry + " " +
                           c.function + " calls=" + std::to_string(calls);

@@ -10,9 +10,9 @@ namespace stockloc::bench {
 
 struct CallSample {
   std::uint64_t wall_ns;
-  std::uint64_t inside_ns;     // in the driver manager, the driver and the server
-  std::uint64_t odbc_calls;    // every ODBC function the call made
-  std::uint64_t statements;    // SQLExecDirect calls
+  std::uint64_t inside_ns;   // in the driver manager, the driver and the server
+  std::uint64_t odbc_calls;  // every ODBC function the call made
+  std::uint64_t statements;  // SQLExecDirect calls
 };
 
 struct Figures {
@@ -21,10 +21,10 @@ struct Figures {
   double odbc_calls_per_call = 0;
   double median_us = 0, p99_us = 0, mean_us = 0;
   double driver_mean_us = 0;
-  double own_mean_us = 0;       // outside the driver, less what the timing itself adds
+  double own_mean_us = 0;  // outside the driver, less what the timing itself adds
   double own_median_us = 0;
-  double own_share = 0;         // own time over wall time, summed over the calls
-  double own_share_raw = 0;     // the same without taking off the timing's own cost
+  double own_share = 0;      // own time over wall time, summed over the calls
+  double own_share_raw = 0;  // the same without taking off the timing's own cost
 };
 
 // `timing_overhead_ns` per ODBC call is taken off the time outside the driver.

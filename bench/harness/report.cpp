@@ -48,18 +48,21 @@ bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows, double
   bool all_hold = true;
   std::vector<std::string> engines;
   for (const ResultRow& r : rows)
-    if (std::find(engines.begin(), engines.end(), r.engine) == engines.end()) engines.push_back(r.engine);
+    if (std::find(engines.begin(), engines.end(), r.engine) == engines.end())
+      engines.push_back(r.engine);
 
   out << "Timing adds " << fixed(overhead_ns, 1)
       << " ns outside the driver per ODBC call (measured); it is taken off the own time.\n\n";
 
   for (const std::string& engine : engines) {
     std::vector<std::uint64_t> scales;
-    std::map<std::pair<std::string, std::string>, std::map<std::uint64_t, const ResultRow*>> by_case;
+    std::map<std::pair<std::string, std::string>, std::map<std::uint64_t, const ResultRow*>>
+        by_case;
     std::vector<std::pair<std::string, std::string>> order;
     for (const ResultRow& r : rows) {
       if (r.engine != engine) continue;
-      if (std::find(scales.begin(), scales.end(), r.stock_rows) == scales.end()) scales.push_back(r.stock_rows);
+      if (std::find(scales.begin(), scales.end(), r.stock_rows) == scales.end())
+        scales.push_back(r.stock_rows);
       auto key = std::make_pair(r.entry, r.function);
       if (!by_case.count(key)) order.push_back(key);
       by_case[key][r.stock_rows] = &r;
@@ -82,16 +85,20 @@ bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows, double
       const ResultRow* last = per_scale.rbegin()->second;
       double share = 0;
       for (const auto& [s, r] : per_scale) share = std::max(share, r->figures.own_share);
-      double ratio = first->figures.median_us > 0 ? last->figures.median_us / first->figures.median_us : 0;
-      out << "| " << key.first << " | " << key.second << " | " << fixed(first->figures.statements_per_call, 1) << " |";
+      double ratio =
+          first->figures.median_us > 0 ? last->figures.median_us / first->figures.median_us : 0;
+      out << "| " << key.first << " | " << key.second << " | "
+          << fixed(first->figures.statements_per_call, 1) << " |";
       for (std::uint64_t s : scales) {
         auto it = per_scale.find(s);
-        out << ' ' << (it == per_scale.end() ? "-" : fixed(it->second->figures.median_us, 1)) << " |";
+        out << ' ' << (it == per_scale.end() ? "-" : fixed(it->second->figures.median_us, 1))
+            << " |";
       }
       out << ' ' << fixed(last->figures.p99_us, 1) << " | ";
       if (sends_statements(*first)) {
         out << fixed(100 * share, 2) << " % | " << fixed(ratio, 2) << " |\n";
-        if (share > worst_share) worst_share = share, worst_share_case = key.first + " " + key.second;
+        if (share > worst_share)
+          worst_share = share, worst_share_case = key.first + " " + key.second;
         if (key.first != "RSVCHECK" && ratio > worst_ratio)
           worst_ratio = ratio, worst_ratio_case = key.first + " " + key.second;
       } else {
@@ -102,17 +109,19 @@ bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows, double
 
     // RSVCHECK per order size, at the largest data set.
     out << "RSVCHECK per order size (" << rows_label(scales.back()) << " stock rows):\n\n"
-        << "| order rows | locations | statements/call | median µs | p99 µs | µs per row | µs per statement | own share |\n"
+        << "| order rows | locations | statements/call | median µs | p99 µs | µs per row | µs per "
+           "statement | own share |\n"
         << "|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     std::vector<const ResultRow*> orders;
     for (const auto& key : order)
       if (key.first == "RSVCHECK") orders.push_back(by_case[key].rbegin()->second);
     for (const ResultRow* r : orders) {
       const Figures& f = r->figures;
-      out << "| " << r->order_rows << " | " << r->order_locations << " | " << fixed(f.statements_per_call, 0)
-          << " | " << fixed(f.median_us, 0) << " | " << fixed(f.p99_us, 0) << " | "
-          << fixed(f.median_us / r->order_rows, 1) << " | " << fixed(f.median_us / f.statements_per_call, 1)
-          << " | " << fixed(100 * f.own_share, 2) << " % |\n";
+      out << "| " << r->order_rows << " | " << r->order_locations << " | "
+          << fixed(f.statements_per_call, 0) << " | " << fixed(f.median_us, 0) << " | "
+          << fixed(f.p99_us, 0) << " | " << fixed(f.median_us / r->order_rows, 1) << " | "
+          << fixed(f.median_us / f.statements_per_call, 1) << " | " << fixed(100 * f.own_share, 2)
+          << " % |\n";
     }
     out << "\n";
 
@@ -129,14 +138,15 @@ bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows, double
     double linear_ratio = per_statement_small > 0 ? per_statement_large / per_statement_small : 0;
     bool linear_holds = linear_ratio <= kScalingTarget;
     all_hold = all_hold && share_holds && scaling_holds && linear_holds;
-    out << "- own share: worst " << fixed(100 * worst_share, 2) << " % (" << worst_share_case << "), target < "
-        << fixed(100 * target, 0) << " %: " << (share_holds ? "holds" : "MISSED") << "\n"
-        << "- scaling " << rows_label(scales.front()) << " -> " << rows_label(scales.back()) << ": worst "
-        << fixed(worst_ratio, 2) << "x (" << worst_ratio_case << "), target <= 1.5x: "
-        << (scaling_holds ? "holds" : "MISSED") << "\n"
+    out << "- own share: worst " << fixed(100 * worst_share, 2) << " % (" << worst_share_case
+        << "), target < " << fixed(100 * target, 0) << " %: " << (share_holds ? "holds" : "MISSED")
+        << "\n"
+        << "- scaling " << rows_label(scales.front()) << " -> " << rows_label(scales.back())
+        << ": worst " << fixed(worst_ratio, 2) << "x (" << worst_ratio_case
+        << "), target <= 1.5x: " << (scaling_holds ? "holds" : "MISSED") << "\n"
         << "- RSVCHECK: µs per statement at " << (orders.empty() ? 0 : orders.back()->order_rows)
-        << " rows / at 10 rows = " << fixed(linear_ratio, 2) << " (linear when <= 1.5): "
-        << (linear_holds ? "holds" : "MISSED") << "\n\n";
+        << " rows / at 10 rows = " << fixed(linear_ratio, 2)
+        << " (linear when <= 1.5): " << (linear_holds ? "holds" : "MISSED") << "\n\n";
   }
   return all_hold;
 }

@@ -29,6 +29,7 @@ inline constexpr double kScalingTarget = 1.5;
 
 void write_csv(std::ostream& out, const std::vector<ResultRow>& rows);
 // Returns false when a target is missed (the summary says which, and by how much).
-bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows, double timing_overhead_ns);
+bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows,
+                   double timing_overhead_ns);
 
 }  // namespace stockloc::bench

@@ -20,8 +20,9 @@ namespace {
 struct RealOdbc {
   SQLRETURN (*alloc_stmt)(SQLHDBC, SQLHSTMT*);
   SQLRETURN (*set_stmt_option)(SQLHSTMT, SQLUSMALLINT, SQLULEN);
-  SQLRETURN (*bind_parameter)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT,
-                              SQLULEN, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*);
+  SQLRETURN(*bind_parameter)
+  (SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN, SQLSMALLINT, SQLPOINTER,
+   SQLLEN, SQLLEN*);
   SQLRETURN (*exec_direct)(SQLHSTMT, SQLCHAR*, SQLINTEGER);
   SQLRETURN (*bind_col)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*);
   SQLRETURN (*fetch)(SQLHSTMT);
@@ -93,8 +94,9 @@ SQLRETURN nothing(SQLHSTMT) { return SQL_SUCCESS; }
 }  // namespace
 
 const char* odbc_call_name(OdbcCall c) {
-  static const char* const names[] = {"SQLAllocStmt", "SQLSetStmtOption", "SQLBindParameter",
-                                      "SQLExecDirect", "SQLBindCol", "SQLFetch", "SQLFreeStmt"};
+  static const char* const names[] = {"SQLAllocStmt",  "SQLSetStmtOption", "SQLBindParameter",
+                                      "SQLExecDirect", "SQLBindCol",       "SQLFetch",
+                                      "SQLFreeStmt"};
   return names[static_cast<std::size_t>(c)];
 }
 
@@ -112,7 +114,8 @@ void set_driver_collection_toggled(bool on) { toggle_driver = on; }
 std::uint64_t now_ns() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<std::uint64_t>(ts.tv_nsec);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ULL +
+         static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
 double timed_call_overhead_ns() {
@@ -136,7 +139,8 @@ double timed_call_overhead_ns() {
       tally = saved;
       timing = was_timing;
       double per_call = (static_cast<double>(t1 - t0) - static_cast<double>(inside) -
-                         static_cast<double>(t2 - t1)) / kCalls;
+                         static_cast<double>(t2 - t1)) /
+                        kCalls;
       if (per_call < best) best = per_call;
     }
     return best < 0 ? 0.0 : best;
@@ -150,8 +154,8 @@ void clear_recorded_statements() { recorded.clear(); }
 
 }  // namespace stockloc::bench
 
-using stockloc::bench::OdbcCall;
 using stockloc::bench::forward;
+using stockloc::bench::OdbcCall;
 using stockloc::bench::real;
 
 #define BENCH_EXPORT extern "C" __attribute__((visibility("default")))
@@ -180,7 +184,8 @@ BENCH_EXPORT SQLRETURN SQLExecDirect(SQLHSTMT s, SQLCHAR* text, SQLINTEGER lengt
   if (recording) {
     RecordedStatement r;
     r.text = length == SQL_NTS ? std::string(reinterpret_cast<const char*>(text))
-                               : std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+                               : std::string(reinterpret_cast<const char*>(text),
+                                             static_cast<std::size_t>(length));
     for (const auto& [number, p] : bound[s]) {
       SQLLEN n = p.length && *p.length >= 0 ? *p.length : p.buffer_length;
       r.values.resize(number);

@@ -21,7 +21,13 @@
 namespace stockloc::bench {
 
 enum class OdbcCall : std::uint8_t {
-  alloc_stmt, set_stmt_option, bind_parameter, exec_direct, bind_col, fetch, free_stmt
+  alloc_stmt,
+  set_stmt_option,
+  bind_parameter,
+  exec_direct,
+  bind_col,
+  fetch,
+  free_stmt
 };
 inline constexpr std::size_t kOdbcCalls = 7;
 const char* odbc_call_name(OdbcCall c);

@@ -83,7 +83,8 @@ bool same_statements(const CallRun& a, const CallRun& b, const std::string& fiel
 
 // Every field but the one under test the same after both calls; that one too unless both
 // kept what they were given.
-void expect_same_answer(const CallRun& a, const CallRun& b, std::size_t field, const std::string& where) {
+void expect_same_answer(const CallRun& a, const CallRun& b, std::size_t field,
+                        const std::string& where) {
   EXPECT_EQ(a.call.code(), b.call.code()) << where;
   for (std::size_t i = 0; i < a.call.size(); ++i) {
     if (i == field) continue;
@@ -164,8 +165,7 @@ TEST(BadInputOnFake, NonDigitsAreReadAsZeros) {
         given.set_raw(i, d.given);
         EntryCall read_as = fc.call;
         read_as.set_raw(i, d.read_as);
-        const std::string where =
-            fc.label + " " + params[i].name + " = \"" + shown(d.given) + "\"";
+        const std::string where = fc.label + " " + params[i].name + " = \"" + shown(d.given) + "\"";
         ++tried;
 
         const CallRun g = run(given);

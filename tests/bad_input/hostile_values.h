@@ -40,14 +40,14 @@ inline const std::vector<std::string>& hostile_texts() {
       "/* x */",
       ";",
       "--",
-      "\xC3\xA7\xC3\xA3o",       // UTF-8 "ção"
-      "\xE7\xE3o",               // the same in Latin-1: not valid UTF-8
+      "\xC3\xA7\xC3\xA3o",  // UTF-8 "ção"
+      "\xE7\xE3o",          // the same in Latin-1: not valid UTF-8
       "\xFF\xFE\x80",
       "\t\r\n",
       "s",
       "n",
       "sqlserver",
-      std::string(64, '\''),     // every position a quote, no trailing space
+      std::string(64, '\''),  // every position a quote, no trailing space
       std::string(64, '\\'),
       std::string(64, '%'),
       "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ'",  // full, quote last
@@ -96,11 +96,13 @@ inline std::vector<DigitsCase> hostile_digits(std::size_t width, bool is_signed)
   given.push_back(digits("\\1"));
   given.push_back(digits("1\0"s));
   given.push_back(std::string(width, '\0'));
-  given.push_back(digits("\xC3\xA7" "1"));
+  given.push_back(
+      digits("\xC3\xA7"
+             "1"));
   given.push_back(digits("%_?{"));
-  given.push_back(digits("1p"));   // a sign character
+  given.push_back(digits("1p"));  // a sign character
   given.push_back(digits("1y"));
-  given.push_back(digits("1z"));   // not a sign character
+  given.push_back(digits("1z"));  // not a sign character
   given.push_back(digits("1e3"));
   given.push_back(std::string(width, '9'));
   std::vector<DigitsCase> out;

@@ -41,7 +41,8 @@ TEST_P(ConcurrentCalls, EveryAnswerEqualsTheSameCallMadeAlone) {
   // different calls overlap.
   std::vector<std::unique_ptr<testsupport::Connection>> connections;
   for (int t = 0; t < threads; ++t) {
-    connections.push_back(std::make_unique<testsupport::Connection>(database().connection_string()));
+    connections.push_back(
+        std::make_unique<testsupport::Connection>(database().connection_string()));
     db::configure_session(connections.back()->dbc(), database().engine());
   }
   std::atomic<long> made{0};
@@ -70,8 +71,8 @@ TEST_P(ConcurrentCalls, EveryAnswerEqualsTheSameCallMadeAlone) {
   connections.clear();
 
   EXPECT_EQ(made.load(), static_cast<long>(threads) * rounds * static_cast<long>(calls.size()));
-  EXPECT_TRUE(problems.empty()) << problems.size() << " answers differ, the first: "
-                                << problems.front();
+  EXPECT_TRUE(problems.empty()) << problems.size()
+                                << " answers differ, the first: " << problems.front();
   std::cout << "[ figures  ] " << testsupport::test_engine_name(GetParam()) << ": " << threads
             << " threads, " << made.load() << " calls (" << calls.size()
             << " different), every answer as alone\n";

@@ -20,8 +20,8 @@ std::string answer_of(const StkavailCall& c, int result) {
   return c.all_fields() + std::string(c.return_code.view()) + "|" + std::to_string(result);
 }
 
-SampleCall stkavail(const std::string& function, const std::string& group,
-                    const std::string& item, const std::string& location, const std::string& lot,
+SampleCall stkavail(const std::string& function, const std::string& group, const std::string& item,
+                    const std::string& location, const std::string& lot,
                     const std::string& location_class) {
   return {"STKAVAIL " + function + " " + group + item + " " + location + " " + lot,
           [=](SQLHENV env, SQLHDBC dbc) {
@@ -99,7 +99,8 @@ std::vector<SampleCall> sample_calls(testsupport::TestDatabase& database) {
   for (const std::string& item : items)
     for (const char* location_class : {"1", "5", "6"})
       calls.push_back(stkavail("3", "", item, "", "", location_class));
-  for (const db::Row& r : database.query("SELECT DISTINCT ADFIT_FAM_VENDA FROM VNDADFIT ORDER BY 1"))
+  for (const db::Row& r :
+       database.query("SELECT DISTINCT ADFIT_FAM_VENDA FROM VNDADFIT ORDER BY 1"))
     calls.push_back(stkavail("4", value(r[0]), "", "", "", "6"));
   for (const db::Row& r : database.query(
            "SELECT DISTINCT AITCD_COMMC_CODE FROM ENGAITCD WHERE AITCD_COMMC_CODE IS NOT NULL "

@@ -14,8 +14,8 @@
 namespace stockloc::concurrency_test {
 
 struct SampleCall {
-  std::string name;                                   // entry, function and keys
-  std::function<std::string(SQLHENV, SQLHDBC)> run;   // the answer
+  std::string name;                                  // entry, function and keys
+  std::function<std::string(SQLHENV, SQLHDBC)> run;  // the answer
 };
 
 // RSVCHECK on every sample order; STKAVAIL functions 1, 2, 3 and 6 and LOCOCCUP functions 1,

@@ -51,12 +51,12 @@ TEST_P(Soak, ManyCallsKeepTheirAnswersAndTheMemoryFlat) {
   EXPECT_EQ(differing, 0);
   // Generous: allocator noise is a few hundred KiB; a leak of one statement's buffers per
   // call would be tens of MiB over 100,000 calls.
-  EXPECT_LE(end_kib - warm_kib, 4096) << "resident KiB after warm-up " << warm_kib << ", at the end "
-                                      << end_kib;
+  EXPECT_LE(end_kib - warm_kib, 4096)
+      << "resident KiB after warm-up " << warm_kib << ", at the end " << end_kib;
   std::cout << "[ figures  ] " << testsupport::test_engine_name(GetParam()) << ": " << made
             << " calls; resident memory after " << warm_up << " calls " << warm_kib
-            << " KiB, highest after " << peak_kib << " KiB, at the end " << end_kib
-            << " KiB (" << (end_kib - warm_kib) << " KiB more)\n";
+            << " KiB, highest after " << peak_kib << " KiB, at the end " << end_kib << " KiB ("
+            << (end_kib - warm_kib) << " KiB more)\n";
 }
 
 STOCKLOC_INSTANTIATE_FOR_ENGINES(Soak);

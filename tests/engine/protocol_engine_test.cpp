@@ -76,7 +76,8 @@ TEST_P(ProtocolOnEngine, AStatementRunsWhileAnotherHasRowsPending) {
   Count lots;
   std::vector<std::string> seen;
   {
-    Statement outer(ctx, Sql("SELECT AESTQ_COD_ITEM FROM ADMAESTQ GROUP BY AESTQ_COD_ITEM ORDER BY 1"),
+    Statement outer(ctx,
+                    Sql("SELECT AESTQ_COD_ITEM FROM ADMAESTQ GROUP BY AESTQ_COD_ITEM ORDER BY 1"),
                     {Column::text(item)});
     outer.for_each_row([&] {
       Sql inner("SELECT COUNT(*) FROM ADMAESTQ WHERE AESTQ_COD_ITEM = ");
@@ -91,10 +92,11 @@ TEST_P(ProtocolOnEngine, AStatementRunsWhileAnotherHasRowsPending) {
 }
 
 TEST_P(ProtocolOnEngine, ABoundValueFindsExactlyItsOwnRow) {
-  const std::vector<std::string> items = {"O'RING", "PIPE\\", "PIPE\\'", "A%", "A_", "A?",
-                                          "A{fn X}", "AB", "A", "' OR 1=1 --"};
+  const std::vector<std::string> items = {"O'RING", "PIPE\\",  "PIPE\\'", "A%", "A_",
+                                          "A?",     "A{fn X}", "AB",      "A",  "' OR 1=1 --"};
   db::Rows rows;
-  for (const std::string& i : items) rows.push_back({"01", "NORTE", i, "R01", "L1", "1.000", "20240101"});
+  for (const std::string& i : items)
+    rows.push_back({"01", "NORTE", i, "R01", "L1", "1.000", "20240101"});
   database().insert("ADMAESTQ", rows);
   CallContext ctx(params());
   for (const std::string& wanted : items) {

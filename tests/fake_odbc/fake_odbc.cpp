@@ -93,13 +93,20 @@ FakeStatement* statement(SQLHSTMT h) {
 
 const char* name(Call c) {
   switch (c) {
-    case Call::alloc_stmt: return "SQLAllocStmt";
-    case Call::set_stmt_option: return "SQLSetStmtOption";
-    case Call::bind_parameter: return "SQLBindParameter";
-    case Call::exec_direct: return "SQLExecDirect";
-    case Call::bind_col: return "SQLBindCol";
-    case Call::fetch: return "SQLFetch";
-    case Call::free_stmt: return "SQLFreeStmt";
+    case Call::alloc_stmt:
+      return "SQLAllocStmt";
+    case Call::set_stmt_option:
+      return "SQLSetStmtOption";
+    case Call::bind_parameter:
+      return "SQLBindParameter";
+    case Call::exec_direct:
+      return "SQLExecDirect";
+    case Call::bind_col:
+      return "SQLBindCol";
+    case Call::fetch:
+      return "SQLFetch";
+    case Call::free_stmt:
+      return "SQLFreeStmt";
   }
   return "?";
 }
@@ -161,9 +168,9 @@ FAKE_EXPORT SQLRETURN SQLBindParameter(SQLHSTMT h, SQLUSMALLINT number, SQLSMALL
                                        SQLSMALLINT c_type, SQLSMALLINT sql_type,
                                        SQLULEN column_size, SQLSMALLINT digits, SQLPOINTER value,
                                        SQLLEN, SQLLEN* length) {
-  auto injected = enter(Call::bind_parameter, h,
-                     {long(number), long(io), long(c_type), long(sql_type), long(column_size),
-                      long(digits)});
+  auto injected = enter(
+      Call::bind_parameter, h,
+      {long(number), long(io), long(c_type), long(sql_type), long(column_size), long(digits)});
   if (injected && *injected != SQL_SUCCESS_WITH_INFO) return leave(*injected);
   FakeStatement* st = statement(h);
   if (!st) return leave(SQL_INVALID_HANDLE);

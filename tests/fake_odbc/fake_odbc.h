@@ -18,14 +18,22 @@
 
 namespace stockloc::fake {
 
-enum class Call { alloc_stmt, set_stmt_option, bind_parameter, exec_direct, bind_col, fetch, free_stmt };
+enum class Call {
+  alloc_stmt,
+  set_stmt_option,
+  bind_parameter,
+  exec_direct,
+  bind_col,
+  fetch,
+  free_stmt
+};
 const char* name(Call c);
 
 using Row = std::vector<std::optional<std::string>>;
 
 struct Event {
   Call call;
-  SQLHSTMT handle;   // the statement handle the call received (null for a failed allocation)
+  SQLHSTMT handle;  // the statement handle the call received (null for a failed allocation)
   SQLRETURN result;
   std::vector<long> args;  // the integer arguments of the call, in order
 };

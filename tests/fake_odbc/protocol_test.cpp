@@ -115,8 +115,7 @@ INSTANTIATE_TEST_SUITE_P(DbKinds, StaticCursorOption,
                                            OptionCase{"sqlserver", false},
                                            OptionCase{"SQLSERVERX", false},
                                            OptionCase{"SQLSERVER     X", false},
-                                           OptionCase{" SQLSERVER", false},
-                                           OptionCase{"", false},
+                                           OptionCase{" SQLSERVER", false}, OptionCase{"", false},
                                            OptionCase{"POSTGRESQL", false}));
 
 // One row of the failure table: the call that fails, how, and what follows.
@@ -126,9 +125,9 @@ struct FailureCase {
   int occurrence;
   SQLRETURN result;
   const char* db_kind;
-  int reports;            // SQLNOTE calls
-  bool row;               // the fetch step delivered a row
-  const char* code;       // return code afterwards
+  int reports;       // SQLNOTE calls
+  bool row;          // the fetch step delivered a row
+  const char* code;  // return code afterwards
 };
 
 std::ostream& operator<<(std::ostream& o, const FailureCase& c) { return o << c.name; }
@@ -166,11 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A failed allocation: every later call on the null handle fails and is reported.
         FailureCase{"alloc", Call::alloc_stmt, 1, SQL_ERROR, "", 8, false, "09999"},
         FailureCase{"option", Call::set_stmt_option, 1, SQL_ERROR, "SQLSERVER", 1, true, "00000"},
-        FailureCase{"option_info", Call::set_stmt_option, 1, SQL_SUCCESS_WITH_INFO, "SQLSERVER",
-                    1, true, "00000"},
+        FailureCase{"option_info", Call::set_stmt_option, 1, SQL_SUCCESS_WITH_INFO, "SQLSERVER", 1,
+                    true, "00000"},
         FailureCase{"parameter", Call::bind_parameter, 2, SQL_ERROR, "", 1, true, "09999"},
-        FailureCase{"exec_info", Call::exec_direct, 1, SQL_SUCCESS_WITH_INFO, "", 0, true,
-                    "00000"},
+        FailureCase{"exec_info", Call::exec_direct, 1, SQL_SUCCESS_WITH_INFO, "", 0, true, "00000"},
         FailureCase{"exec", Call::exec_direct, 1, SQL_ERROR, "", 2, false, "09999"},
         FailureCase{"bind", Call::bind_col, 1, SQL_ERROR, "", 1, true, "09999"},
         FailureCase{"bind_info", Call::bind_col, 2, SQL_SUCCESS_WITH_INFO, "", 1, true, "09999"},
@@ -238,8 +236,8 @@ TEST_F(Protocol, FetchedValuesArriveAtFullWidth) {
   Digits<8> date;
   NumberText long_number;
   Statement st(ctx, Sql("SELECT"),
-               {Column::text(code), Column::count(count), Column::number(sum),
-                Column::date(date), Column::number(long_number)});
+               {Column::text(code), Column::count(count), Column::number(sum), Column::date(date),
+                Column::number(long_number)});
   ASSERT_TRUE(st.fetch());
   EXPECT_EQ(code.view(), "AB        ");
   EXPECT_EQ(count.view(), "00003");
@@ -285,9 +283,7 @@ TEST_F(Protocol, PaddingBeyondTheFieldIsNotACutValue) {
   EXPECT_EQ(caller.return_code, "00000");
 }
 
-std::vector<fake::Row> three_rows(const fake::Executed&) {
-  return {{"A"}, {"B"}, {"C"}};
-}
+std::vector<fake::Row> three_rows(const fake::Executed&) { return {{"A"}, {"B"}, {"C"}}; }
 
 TEST_F(Protocol, CountingLoopVisitsEveryRow) {
   fake::respond(three_rows);

@@ -21,9 +21,12 @@ enum class Entry { stkavail, lococcup, rsvcheck };
 
 inline const char* entry_name(Entry e) {
   switch (e) {
-    case Entry::stkavail: return "STKAVAIL";
-    case Entry::lococcup: return "LOCOCCUP";
-    case Entry::rsvcheck: return "RSVCHECK";
+    case Entry::stkavail:
+      return "STKAVAIL";
+    case Entry::lococcup:
+      return "LOCOCCUP";
+    case Entry::rsvcheck:
+      return "RSVCHECK";
   }
   return "?";
 }
@@ -88,9 +91,12 @@ inline const std::vector<Param>& params(Entry e) {
       {"employee_registration", STOCKLOC_EMPLOYEE_LEN, Kind::text},
   });
   switch (e) {
-    case Entry::stkavail: return stkavail;
-    case Entry::lococcup: return lococcup;
-    case Entry::rsvcheck: return rsvcheck;
+    case Entry::stkavail:
+      return stkavail;
+    case Entry::lococcup:
+      return lococcup;
+    case Entry::rsvcheck:
+      return rsvcheck;
   }
   throw std::logic_error("entry");
 }
@@ -152,11 +158,11 @@ class EntryCall {
     auto f = [this](std::size_t i) { return fields_[i].data(); };
     switch (entry_) {
       case Entry::stkavail:
-        return entries.stkavail(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9),
-                                f(10), f(11), f(12), f(13), env, conn);
+        return entries.stkavail(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), f(10),
+                                f(11), f(12), f(13), env, conn);
       case Entry::lococcup:
-        return entries.lococcup(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9),
-                                f(10), f(11), f(12), f(13), f(14), f(15), f(16), env, conn);
+        return entries.lococcup(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), f(10),
+                                f(11), f(12), f(13), f(14), f(15), f(16), env, conn);
       case Entry::rsvcheck:
         return entries.rsvcheck(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), env,
                                 conn);
@@ -173,9 +179,15 @@ class EntryCall {
 // filters and flags set so that each step that can run does.
 inline EntryCall stkavail_call(std::string_view function) {
   EntryCall c(Entry::stkavail);
-  c.set("function_code", function).set("group_code", "FAM-1").set("item_code", "PECA-A")
-      .set("location", "L-%").set("lot", "LOT-_").set("entry_date", "77777777")
-      .set("quantity", "88888888888").set("location_class", "0").set("access_flag", "S")
+  c.set("function_code", function)
+      .set("group_code", "FAM-1")
+      .set("item_code", "PECA-A")
+      .set("location", "L-%")
+      .set("lot", "LOT-_")
+      .set("entry_date", "77777777")
+      .set("quantity", "88888888888")
+      .set("location_class", "0")
+      .set("access_flag", "S")
       .set("employee_registration", "MAT-A");
   c.set("return_code", "?????").set("company", "01").set("unit", "NORTE");
   return c;
@@ -183,10 +195,18 @@ inline EntryCall stkavail_call(std::string_view function) {
 
 inline EntryCall lococcup_call(std::string_view function) {
   EntryCall c(Entry::lococcup);
-  c.set("function_code", function).set("item_code", "ITEM-A").set("location", "L-01")
-      .set("lot", "LOT-1").set("quantity", "00000001000").set("unique_flag", "N")
-      .set("mixed_items_flag", "S").set("items", "00099").set("mixed_lots_flag", "S")
-      .set("lots", "00099").set("weight", "00001000000").set("volume", "00001000000")
+  c.set("function_code", function)
+      .set("item_code", "ITEM-A")
+      .set("location", "L-01")
+      .set("lot", "LOT-1")
+      .set("quantity", "00000001000")
+      .set("unique_flag", "N")
+      .set("mixed_items_flag", "S")
+      .set("items", "00099")
+      .set("mixed_lots_flag", "S")
+      .set("lots", "00099")
+      .set("weight", "00001000000")
+      .set("volume", "00001000000")
       .set("area", "00001000000");
   c.set("return_code", "?????").set("company", "01").set("unit", "NORTE");
   return c;
@@ -194,8 +214,11 @@ inline EntryCall lococcup_call(std::string_view function) {
 
 inline EntryCall rsvcheck_call() {
   EntryCall c(Entry::rsvcheck);
-  c.set("order_number", "0000000001").set("location_filter", "L-%").set("access_flag", "S")
-      .set("location_submit_flag", "S").set("user_context", "CTX-1")
+  c.set("order_number", "0000000001")
+      .set("location_filter", "L-%")
+      .set("access_flag", "S")
+      .set("location_submit_flag", "S")
+      .set("user_context", "CTX-1")
       .set("employee_registration", "MAT-A");
   c.set("return_code", "?????").set("company", "01").set("unit", "NORTE");
   return c;

@@ -37,9 +37,12 @@ using fake::Call;
 // What the statement protocol counts as success for each call.
 bool succeeded(Call c, SQLRETURN r) {
   switch (c) {
-    case Call::exec_direct: return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
-    case Call::fetch: return r == SQL_SUCCESS || r == SQL_NO_DATA;
-    default: return r == SQL_SUCCESS;
+    case Call::exec_direct:
+      return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
+    case Call::fetch:
+      return r == SQL_SUCCESS || r == SQL_NO_DATA;
+    default:
+      return r == SQL_SUCCESS;
   }
 }
 
@@ -56,7 +59,8 @@ std::vector<std::string> statement_texts() {
   std::size_t executed = 0;
   std::map<SQLHSTMT, std::string> current;
   for (std::size_t i = 0; i < events.size(); ++i) {
-    if (events[i].call == Call::exec_direct) current[events[i].handle] = fake::executed().at(executed++).text;
+    if (events[i].call == Call::exec_direct)
+      current[events[i].handle] = fake::executed().at(executed++).text;
     if (events[i].handle && current.count(events[i].handle)) texts[i] = current[events[i].handle];
   }
   std::map<SQLHSTMT, std::string> next;  // the next execution of each handle
@@ -80,7 +84,7 @@ bool counted_as_new_item(Entry entry, const std::string& statement) {
 }
 
 struct Outcome {
-  int points = 0;   // runs in which the injected result took effect
+  int points = 0;  // runs in which the injected result took effect
   int runs = 0;
 };
 
@@ -152,7 +156,8 @@ class Campaign {
 
     const std::string code = c.code();
     EXPECT_EQ(code.size(), 5u) << where;
-    EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    EXPECT_TRUE(
+        std::all_of(code.begin(), code.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
         << where << ": " << code;
     if (effective && fails_the_read(hit.call) && !counted_as_new_item(entry_, statement)) {
       EXPECT_NE(code, "00000") << where;

@@ -33,14 +33,15 @@ inline std::vector<fake::Row> rows(const fake::Executed& e) {
   auto value = [&](std::size_t i) { return i < e.values.size() ? trimmed(e.values[i]) : ""; };
 
   // RSVCHECK's own statements.
-  if (has(t, "SELECT AOERE_COD_ITEM,SUM(AOERE_QTD_RESERVA)")) return {{"ITEM-A", "5"}, {"ITEM-B", "3"}};
+  if (has(t, "SELECT AOERE_COD_ITEM,SUM(AOERE_QTD_RESERVA)"))
+    return {{"ITEM-A", "5"}, {"ITEM-B", "3"}};
   if (has(t, "SELECT AOERE_COD_ITEM,AOERE_LOCALIZACAO")) {
-    const fake::Row shared_a{"ITEM-A", "L-01", "1.5", "2.5", "0.5", "S", "N", "S", "5", "S", "5",
-                             "1000", "1000", "1000", "A"};
-    const fake::Row single_a{"ITEM-A", "L-02", "1", "1", "1", "S", "S", "S", "0", "S", "0",
-                             "1000", "1000", "1000", "A"};
-    const fake::Row shared_b{"ITEM-B", "L-01", "1", "1", "1", "S", "N", "S", "5", "S", "5",
-                             "1000", "1000", "1000", "A"};
+    const fake::Row shared_a{"ITEM-A", "L-01", "1.5", "2.5",  "0.5",  "S",    "N", "S",
+                             "5",      "S",    "5",   "1000", "1000", "1000", "A"};
+    const fake::Row single_a{"ITEM-A", "L-02", "1", "1",    "1",    "S",    "S", "S",
+                             "0",      "S",    "0", "1000", "1000", "1000", "A"};
+    const fake::Row shared_b{"ITEM-B", "L-01", "1", "1",    "1",    "S",    "N", "S",
+                             "5",      "S",    "5", "1000", "1000", "1000", "A"};
     return {shared_a, single_a, shared_b};
   }
   if (has(t, "SELECT AOERE_COD_ITEM,AOERE_LOTE")) {

@@ -58,8 +58,8 @@ std::string one_value(SQLHDBC dbc, const std::string& sql) {
 // The server's own number of a connection, and ending it from another connection: returns
 // once the server no longer lists it.
 std::string session_of(Engine engine, SQLHDBC dbc) {
-  return one_value(dbc, engine == Engine::postgresql ? "SELECT pg_backend_pid()"
-                                                     : "SELECT CONNECTION_ID()");
+  return one_value(
+      dbc, engine == Engine::postgresql ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
 }
 
 void end_session(Engine engine, SQLHDBC other, const std::string& session) {
@@ -96,9 +96,8 @@ class ConnectionKilled : public ::testing::TestWithParam<Engine> {
     SQLHENV e = env;
     SQLHDBC d = dbc;
     rsvcheck()(c.order_number.data(), c.location_filter.data(), c.access_flag.data(),
-               c.location_submit_flag.data(), c.user_context.data(),
-               c.employee_registration.data(), c.return_code.data(), c.company.data(),
-               c.unit.data(), c.db_kind.data(), &e, &d);
+               c.location_submit_flag.data(), c.user_context.data(), c.employee_registration.data(),
+               c.return_code.data(), c.company.data(), c.unit.data(), c.db_kind.data(), &e, &d);
     return std::string(c.return_code.view());
   }
 

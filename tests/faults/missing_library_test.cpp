@@ -43,8 +43,8 @@ class MissingLibrary : public ::testing::Test {
 };
 
 TEST_F(MissingLibrary, RsvcheckWithoutLococcupAnswers09999AndSaysSoOnce) {
-  auto rsvcheck = entry<stockloc_rsvcheck_fn>(STOCKLOC_NO_LOCOCCUP_ROOT, "PGMS/STK/RSVCHECK.so",
-                                              "RSVCHECK");
+  auto rsvcheck =
+      entry<stockloc_rsvcheck_fn>(STOCKLOC_NO_LOCOCCUP_ROOT, "PGMS/STK/RSVCHECK.so", "RSVCHECK");
   ::testing::internal::CaptureStderr();
   std::vector<std::string> codes;
   // Order 1 needs LOCOCCUP in its capacity phase; order 2 stops in the item phase (00490)
@@ -60,8 +60,8 @@ TEST_F(MissingLibrary, RsvcheckWithoutLococcupAnswers09999AndSaysSoOnce) {
 }
 
 TEST_F(MissingLibrary, StkavailWithoutNumparseAnswers09999AndSaysSoOnce) {
-  auto stkavail = entry<stockloc_stkavail_fn>(STOCKLOC_NO_NUMPARSE_ROOT, "PGMS/STK/STKAVAIL.so",
-                                              "STKAVAIL");
+  auto stkavail =
+      entry<stockloc_stkavail_fn>(STOCKLOC_NO_NUMPARSE_ROOT, "PGMS/STK/STKAVAIL.so", "STKAVAIL");
   ::testing::internal::CaptureStderr();
   std::vector<std::string> codes;
   for (int i = 0; i < 3; ++i) {

@@ -19,100 +19,101 @@ namespace stockloc::testing_host {
 namespace {
 
 std::string temporary_file(const std::string& content) {
-    std::string path = "/tmp/stockloc-cli-XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    return path;
+  std::string path = "/tmp/stockloc-cli-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return path;
 }
 
 std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace
 
 RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
-    const std::string in_path = temporary_file(options.input);
-    const std::string out_path = temporary_file("");
-    const std::string err_path = temporary_file("");
+  const std::string in_path = temporary_file(options.input);
+  const std::string out_path = temporary_file("");
+  const std::string err_path = temporary_file("");
 
-    std::map<std::string, std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const auto equals = entry.find('=');
-        if (equals != std::string::npos) environment[entry.substr(0, equals)] = entry.substr(equals + 1);
-    }
-    for (const auto& [key, value] : options.environment) environment[key] = value;
-    std::vector<std::string> env_text;
-    for (const auto& [key, value] : environment) env_text.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : env_text) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (std::string& arg : args) argp.push_back(arg.data());
-    argp.push_back(nullptr);
+  std::map<std::string, std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const auto equals = entry.find('=');
+    if (equals != std::string::npos)
+      environment[entry.substr(0, equals)] = entry.substr(equals + 1);
+  }
+  for (const auto& [key, value] : options.environment) environment[key] = value;
+  std::vector<std::string> env_text;
+  for (const auto& [key, value] : environment) env_text.push_back(key + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& entry : env_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (std::string& arg : args) argp.push_back(arg.data());
+  argp.push_back(nullptr);
 
-    int terminal = -1;
-    std::string terminal_name;
-    if (options.stderr_terminal) {
-        terminal = posix_openpt(O_RDWR | O_NOCTTY);
-        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        terminal_name = ptsname(terminal);
-    }
+  int terminal = -1;
+  std::string terminal_name;
+  if (options.stderr_terminal) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+      throw std::runtime_error("no pseudo-terminal");
+    terminal_name = ptsname(terminal);
+  }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_TRUNC, 0);
-    if (options.stderr_terminal)
-        posix_spawn_file_actions_addopen(&actions, 2, terminal_name.c_str(), O_RDWR | O_NOCTTY, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_TRUNC, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot run " + argv.front());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_TRUNC, 0);
+  if (options.stderr_terminal)
+    posix_spawn_file_actions_addopen(&actions, 2, terminal_name.c_str(), O_RDWR | O_NOCTTY, 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_TRUNC, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot run " + argv.front());
 
-    RunResult result;
-    int wait_status = 0;
-    if (options.stderr_terminal) {
-        // Read the terminal while the program runs, so that it never blocks on a full buffer.
-        bool exited = false;
-        for (;;) {
-            pollfd p{terminal, POLLIN, 0};
-            if (poll(&p, 1, 50) > 0) {
-                char buffer[4096];
-                const ssize_t n = read(terminal, buffer, sizeof buffer);
-                if (n > 0) {
-                    result.err.append(buffer, static_cast<std::size_t>(n));
-                    continue;
-                }
-            }
-            if (exited) break;
-            exited = waitpid(pid, &wait_status, WNOHANG) == pid;
+  RunResult result;
+  int wait_status = 0;
+  if (options.stderr_terminal) {
+    // Read the terminal while the program runs, so that it never blocks on a full buffer.
+    bool exited = false;
+    for (;;) {
+      pollfd p{terminal, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0) {
+        char buffer[4096];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n > 0) {
+          result.err.append(buffer, static_cast<std::size_t>(n));
+          continue;
         }
-        close(terminal);
-    } else {
-        while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-        }
-        result.err = slurp(err_path);
+      }
+      if (exited) break;
+      exited = waitpid(pid, &wait_status, WNOHANG) == pid;
     }
-    result.out = slurp(out_path);
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    for (const std::string& path : {in_path, out_path, err_path}) unlink(path.c_str());
-    return result;
+    close(terminal);
+  } else {
+    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    result.err = slurp(err_path);
+  }
+  result.out = slurp(out_path);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  for (const std::string& path : {in_path, out_path, err_path}) unlink(path.c_str());
+  return result;
 }
 
 }  // namespace stockloc::testing_host

@@ -25,136 +25,136 @@ using ::testing::HasSubstr;
 using testsupport::Connection;
 
 std::string upper(std::string_view name) {
-    std::string text(name);
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+  std::string text(name);
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
 // A database without tables, on one engine; removed afterwards.
 class EmptyDatabase {
-public:
-    EmptyDatabase(db::Engine engine, const std::filesystem::path& folder) : engine_(engine) {
-        static std::atomic<int> counter{0};
-        name_ = "stockloc_h_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-        switch (engine) {
-            case db::Engine::sqlite:
-                connection_string_ = "Driver=SQLite3;Database=" + (folder / (name_ + ".sqlite")).string();
-                break;
-            case db::Engine::postgresql:
-                admin_ = std::getenv("STOCKLOC_TEST_PG");
-                administer("CREATE SCHEMA " + name_);
-                connection_string_ =
-                    db::with_attribute(admin_, "ConnSettings", "SET search_path TO " + name_);
-                break;
-            case db::Engine::mariadb:
-                admin_ = std::getenv("STOCKLOC_TEST_MARIADB");
-                administer("CREATE DATABASE " + name_);
-                connection_string_ = db::with_attribute(
-                    db::without_attribute(admin_, "DB"), "Database", name_);
-                break;
-        }
+ public:
+  EmptyDatabase(db::Engine engine, const std::filesystem::path& folder) : engine_(engine) {
+    static std::atomic<int> counter{0};
+    name_ = "stockloc_h_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    switch (engine) {
+      case db::Engine::sqlite:
+        connection_string_ = "Driver=SQLite3;Database=" + (folder / (name_ + ".sqlite")).string();
+        break;
+      case db::Engine::postgresql:
+        admin_ = std::getenv("STOCKLOC_TEST_PG");
+        administer("CREATE SCHEMA " + name_);
+        connection_string_ =
+            db::with_attribute(admin_, "ConnSettings", "SET search_path TO " + name_);
+        break;
+      case db::Engine::mariadb:
+        admin_ = std::getenv("STOCKLOC_TEST_MARIADB");
+        administer("CREATE DATABASE " + name_);
+        connection_string_ =
+            db::with_attribute(db::without_attribute(admin_, "DB"), "Database", name_);
+        break;
     }
-    ~EmptyDatabase() {
-        try {
-            if (engine_ == db::Engine::postgresql) administer("DROP SCHEMA " + name_ + " CASCADE");
-            if (engine_ == db::Engine::mariadb) administer("DROP DATABASE " + name_);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "cannot remove %s: %s\n", name_.c_str(), e.what());
-        }
+  }
+  ~EmptyDatabase() {
+    try {
+      if (engine_ == db::Engine::postgresql) administer("DROP SCHEMA " + name_ + " CASCADE");
+      if (engine_ == db::Engine::mariadb) administer("DROP DATABASE " + name_);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "cannot remove %s: %s\n", name_.c_str(), e.what());
     }
-    const std::string& connection_string() const { return connection_string_; }
+  }
+  const std::string& connection_string() const { return connection_string_; }
 
-private:
-    void administer(const std::string& sql) const {
-        Connection admin(admin_);
-        db::execute(admin.dbc(), sql);
-    }
+ private:
+  void administer(const std::string& sql) const {
+    Connection admin(admin_);
+    db::execute(admin.dbc(), sql);
+  }
 
-    db::Engine engine_;
-    std::string name_;
-    std::string admin_;
-    std::string connection_string_;
+  db::Engine engine_;
+  std::string name_;
+  std::string admin_;
+  std::string connection_string_;
 };
 
 class HostEngineTest : public HostTest, public ::testing::WithParamInterface<db::Engine> {
-protected:
-    void SetUp() override {
-        STOCKLOC_SKIP_UNLESS_SELECTED(GetParam());
-        HostTest::SetUp();
-    }
+ protected:
+  void SetUp() override {
+    STOCKLOC_SKIP_UNLESS_SELECTED(GetParam());
+    HostTest::SetUp();
+  }
 };
 
 TEST_P(HostEngineTest, EveryCommandOnTheSampleData) {
-    testsupport::TestDatabase database(GetParam());
-    database.load_sample();
-    const std::string connect = database.connection_string();
+  testsupport::TestDatabase database(GetParam());
+  database.load_sample();
+  const std::string connect = database.connection_string();
 
-    const RunResult sample = stockloc({"check-order", "--sample", "--connect", connect});
-    EXPECT_EQ(sample.status, 0) << sample.out << sample.err;
+  const RunResult sample = stockloc({"check-order", "--sample", "--connect", connect});
+  EXPECT_EQ(sample.status, 0) << sample.out << sample.err;
 
-    const RunResult order = stockloc({"check-order", "2", "--json", "--connect", connect});
-    EXPECT_EQ(order.status, 1) << order.err;
-    const JsonValue report = parse_json(order.out);
-    EXPECT_EQ(report["return_code"].text, "00490");
-    EXPECT_EQ(report["inputs"]["db_kind"].text, upper(db::engine_name(GetParam())));
+  const RunResult order = stockloc({"check-order", "2", "--json", "--connect", connect});
+  EXPECT_EQ(order.status, 1) << order.err;
+  const JsonValue report = parse_json(order.out);
+  EXPECT_EQ(report["return_code"].text, "00490");
+  EXPECT_EQ(report["inputs"]["db_kind"].text, upper(db::engine_name(GetParam())));
 
-    const RunResult stock = stockloc({"stock", "3", "--item-code", "PECA-A", "--location-class",
-                                      "4", "--json", "--connect", connect});
-    ASSERT_EQ(stock.status, 0) << stock.err;
-    EXPECT_EQ(parse_json(stock.out)["outputs"]["quantity"].text, "1540.000");
+  const RunResult stock = stockloc({"stock", "3", "--item-code", "PECA-A", "--location-class", "4",
+                                    "--json", "--connect", connect});
+  ASSERT_EQ(stock.status, 0) << stock.err;
+  EXPECT_EQ(parse_json(stock.out)["outputs"]["quantity"].text, "1540.000");
 
-    const RunResult lot = stockloc({"stock", "2", "--item-code", "PECA-A", "--location", "R01",
-                                    "--lot", "L1", "--json", "--connect", connect});
-    ASSERT_EQ(lot.status, 0) << lot.err;
-    EXPECT_EQ(parse_json(lot.out)["outputs"]["entry_date"].text, "2024-01-15");
+  const RunResult lot = stockloc({"stock", "2", "--item-code", "PECA-A", "--location", "R01",
+                                  "--lot", "L1", "--json", "--connect", connect});
+  ASSERT_EQ(lot.status, 0) << lot.err;
+  EXPECT_EQ(parse_json(lot.out)["outputs"]["entry_date"].text, "2024-01-15");
 
-    const RunResult occupancy =
-        stockloc({"occupancy", "1", "--location", "R06", "--json", "--connect", connect});
-    ASSERT_EQ(occupancy.status, 0) << occupancy.err;
-    const JsonValue totals = parse_json(occupancy.out)["outputs"];
-    EXPECT_EQ(totals["weight"].text, "30.000");
-    EXPECT_EQ(totals["volume"].text, "0.400");
-    EXPECT_EQ(totals["area"].text, "1.000");
+  const RunResult occupancy =
+      stockloc({"occupancy", "1", "--location", "R06", "--json", "--connect", connect});
+  ASSERT_EQ(occupancy.status, 0) << occupancy.err;
+  const JsonValue totals = parse_json(occupancy.out)["outputs"];
+  EXPECT_EQ(totals["weight"].text, "30.000");
+  EXPECT_EQ(totals["volume"].text, "0.400");
+  EXPECT_EQ(totals["area"].text, "1.000");
 
-    const RunResult list = stockloc({"check-order", "--orders", "-", "--json", "--connect", connect},
-                                    with_input("1\nx\n3\n"));
-    EXPECT_EQ(list.status, 1);
-    const std::vector<JsonValue> lines = parse_json_lines(list.out);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[2]["return_code"].text, "01097");
-    EXPECT_EQ(lines[3]["summary"]["invalid"].text, "1");
+  const RunResult list = stockloc({"check-order", "--orders", "-", "--json", "--connect", connect},
+                                  with_input("1\nx\n3\n"));
+  EXPECT_EQ(list.status, 1);
+  const std::vector<JsonValue> lines = parse_json_lines(list.out);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2]["return_code"].text, "01097");
+  EXPECT_EQ(lines[3]["summary"]["invalid"].text, "1");
 }
 
 TEST_P(HostEngineTest, DbInitCreatesSchemaAndSample) {
-    EmptyDatabase database(GetParam(), home());
-    const std::string connect = database.connection_string();
+  EmptyDatabase database(GetParam(), home());
+  const std::string connect = database.connection_string();
 
-    // Without tables every read fails: the entries answer "09999", never "00000".
-    const RunResult before = stockloc({"check-order", "1", "--json", "--connect", connect});
-    EXPECT_EQ(before.status, 1);
-    EXPECT_EQ(parse_json(before.out)["return_code"].text, "09999");
+  // Without tables every read fails: the entries answer "09999", never "00000".
+  const RunResult before = stockloc({"check-order", "1", "--json", "--connect", connect});
+  EXPECT_EQ(before.status, 1);
+  EXPECT_EQ(parse_json(before.out)["return_code"].text, "09999");
 
-    const RunResult init = stockloc({"db", "init", "--sample", "--json", "--connect", connect});
-    ASSERT_EQ(init.status, 0) << init.err;
-    const JsonValue done = parse_json(init.out);
-    EXPECT_EQ(done["engine"].text, db::engine_name(GetParam()));
-    EXPECT_TRUE(done["sample"].boolean);
-    EXPECT_EQ(stockloc({"check-order", "--sample", "--connect", connect}).status, 0);
+  const RunResult init = stockloc({"db", "init", "--sample", "--json", "--connect", connect});
+  ASSERT_EQ(init.status, 0) << init.err;
+  const JsonValue done = parse_json(init.out);
+  EXPECT_EQ(done["engine"].text, db::engine_name(GetParam()));
+  EXPECT_TRUE(done["sample"].boolean);
+  EXPECT_EQ(stockloc({"check-order", "--sample", "--connect", connect}).status, 0);
 
-    // Once the tables exist the database refuses a second schema: status 1, the driver's word.
-    const RunResult again = stockloc({"db", "init", "--connect", connect});
-    EXPECT_EQ(again.status, 1);
-    EXPECT_THAT(again.err, HasSubstr("VNDAOERE"));
+  // Once the tables exist the database refuses a second schema: status 1, the driver's word.
+  const RunResult again = stockloc({"db", "init", "--connect", connect});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_THAT(again.err, HasSubstr("VNDAOERE"));
 }
 
 TEST_P(HostEngineTest, DbInitWithoutSampleLeavesTablesEmpty) {
-    EmptyDatabase database(GetParam(), home());
-    const std::string connect = database.connection_string();
-    ASSERT_EQ(stockloc({"db", "init", "--connect", connect}).status, 0);
-    const RunResult stock = stockloc({"stock", "3", "--item-code", "PECA-A", "--json",
-                                      "--connect", connect});
-    EXPECT_EQ(stock.status, 0) << stock.err;
-    EXPECT_EQ(parse_json(stock.out)["outputs"]["quantity"].text, "0.000");
+  EmptyDatabase database(GetParam(), home());
+  const std::string connect = database.connection_string();
+  ASSERT_EQ(stockloc({"db", "init", "--connect", connect}).status, 0);
+  const RunResult stock =
+      stockloc({"stock", "3", "--item-code", "PECA-A", "--json", "--connect", connect});
+  EXPECT_EQ(stock.status, 0) << stock.err;
+  EXPECT_EQ(parse_json(stock.out)["outputs"]["quantity"].text, "0.000");
 }
 
 STOCKLOC_INSTANTIATE_FOR_ENGINES(HostEngineTest);

@@ -11,14 +11,14 @@
 namespace stockloc::testing_host {
 
 struct JsonValue {
-    enum class Kind { null, boolean, number, string, array, object } kind = Kind::null;
-    bool boolean = false;
-    std::string text;  // a number's literal, or a string's value
-    std::vector<JsonValue> items;
-    std::map<std::string, JsonValue> members;
+  enum class Kind { null, boolean, number, string, array, object } kind = Kind::null;
+  bool boolean = false;
+  std::string text;  // a number's literal, or a string's value
+  std::vector<JsonValue> items;
+  std::map<std::string, JsonValue> members;
 
-    // The member `key` of an object; throws when there is none.
-    const JsonValue& operator[](const std::string& key) const;
+  // The member `key` of an object; throws when there is none.
+  const JsonValue& operator[](const std::string& key) const;
 };
 
 // One JSON value; throws std::runtime_error when `text` is not exactly one.

@@ -117,13 +117,13 @@ TEST_F(OccupancyOnFake, AFailedReadAnswers09999) {
   const Function functions[] = {{"1", 1}, {"3", 1}, {"5", 1}, {"6", 1}, {"A", 2},
                                 {"B", 2}, {"C", 1}, {"D", 1}, {"E", 1}, {"F", 1},
                                 {"G", 1}, {"H", 1}, {"I", 1}};
-  const Call steps[] = {Call::alloc_stmt, Call::bind_parameter, Call::exec_direct,
-                        Call::bind_col, Call::fetch};
+  const Call steps[] = {Call::alloc_stmt, Call::bind_parameter, Call::exec_direct, Call::bind_col,
+                        Call::fetch};
   for (const Function& f : functions) {
     for (int statement = 1; statement <= f.statements; ++statement) {
       for (Call step : steps) {
-        const std::string where = std::string(f.code) + " statement " +
-                                  std::to_string(statement) + " " + fake::name(step);
+        const std::string where = std::string(f.code) + " statement " + std::to_string(statement) +
+                                  " " + fake::name(step);
         const int occurrence = first_call_of_statement(f.code, step, statement);
         ASSERT_GT(occurrence, 0) << where;
         fake::reset();
@@ -210,32 +210,64 @@ TEST_F(OccupancyOnFake, SendsEachStepsStatement) {
   };
   const std::vector<Expected> cases = {
       {"F", "N", "N", "N", "SELECT AESTQ_COD_ITEM" + where_location, {company, unit, location}},
-      {"G", "N", "N", "N", "SELECT AESTQ_COD_ITEM" + where_location + " AND AESTQ_COD_ITEM <> ?",
+      {"G",
+       "N",
+       "N",
+       "N",
+       "SELECT AESTQ_COD_ITEM" + where_location + " AND AESTQ_COD_ITEM <> ?",
        {company, unit, location, item}},
-      {"H", "N", "N", "N",
+      {"H",
+       "N",
+       "N",
+       "N",
        "SELECT AESTQ_COD_ITEM" + where_location + " AND AESTQ_COD_ITEM = ? AND AESTQ_LOTE <> ?",
        {company, unit, location, item, lot}},
-      {"C", "N", "S", "N",
-       "SELECT AESTQ_COD_ITEM" + where_location + " AND AESTQ_COD_ITEM <> ? GROUP BY AESTQ_COD_ITEM",
+      {"C",
+       "N",
+       "S",
+       "N",
+       "SELECT AESTQ_COD_ITEM" + where_location +
+           " AND AESTQ_COD_ITEM <> ? GROUP BY AESTQ_COD_ITEM",
        {company, unit, location, item}},
-      {"3", "N", "N", "N", "SELECT AESTQ_COD_ITEM" + where_location + " GROUP BY AESTQ_COD_ITEM",
+      {"3",
+       "N",
+       "N",
+       "N",
+       "SELECT AESTQ_COD_ITEM" + where_location + " GROUP BY AESTQ_COD_ITEM",
        {company, unit, location}},
-      {"D", "N", "N", "S",
+      {"D",
+       "N",
+       "N",
+       "S",
        "SELECT COUNT(*)" + where_location + " AND AESTQ_COD_ITEM = ? AND AESTQ_LOTE <> ?",
        {company, unit, location, item, lot}},
-      {"5", "N", "N", "N",
+      {"5",
+       "N",
+       "N",
+       "N",
        "SELECT COUNT(*) FROM ADMAESTQ WHERE AESTQ_EMPRESA = ? AND AESTQ_UNIDADE = ? AND "
        "AESTQ_COD_ITEM = ? AND AESTQ_LOCALIZACAO = ?",
        {company, unit, item, location}},
-      {"6", "N", "N", "N", "SELECT AESTQ_COD_ITEM,COUNT(*)" + where_location + " GROUP BY AESTQ_COD_ITEM",
+      {"6",
+       "N",
+       "N",
+       "N",
+       "SELECT AESTQ_COD_ITEM,COUNT(*)" + where_location + " GROUP BY AESTQ_COD_ITEM",
        {company, unit, location}},
-      {"1", "N", "N", "N",
+      {"1",
+       "N",
+       "N",
+       "N",
        "SELECT SUM(AITCD_PESO * AESTQ_QTD_ESTOQUE),SUM(AITCD_VOLUME * AESTQ_QTD_ESTOQUE),"
        "SUM(AITCD_AREA * AESTQ_QTD_ESTOQUE) FROM ADMAESTQ,ENGAITCD WHERE AESTQ_EMPRESA = ? AND "
        "AESTQ_UNIDADE = ? AND AESTQ_LOCALIZACAO = ? AND AITCD_COD_ITEM = AESTQ_COD_ITEM",
        {company, unit, location}},
-      {"B", "N", "N", "N",
-       "SELECT AITCD_VOLUME,AITCD_PESO,AITCD_AREA FROM ENGAITCD WHERE AITCD_COD_ITEM = ?", {item}},
+      {"B",
+       "N",
+       "N",
+       "N",
+       "SELECT AITCD_VOLUME,AITCD_PESO,AITCD_AREA FROM ENGAITCD WHERE AITCD_COD_ITEM = ?",
+       {item}},
   };
   for (const Expected& k : cases) {
     fake::reset();

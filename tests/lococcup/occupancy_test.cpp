@@ -63,8 +63,10 @@ class Occupancy : public testsupport::EngineTest {
 // Counts: "3" distinct items, "5" stock rows of the item, "6" most rows of any one item.
 
 TEST_P(Occupancy, CountsDistinctItemsAtTheLocationOnly) {
-  stock({{"ITEM-A", "L-01", "LOT-1", "1.000"}, {"ITEM-A", "L-01", "LOT-2", "1.000"},
-         {"ITEM-B", "L-01", "LOT-1", "1.000"}, {"ITEM-C", "L-02", "LOT-1", "1.000"}});
+  stock({{"ITEM-A", "L-01", "LOT-1", "1.000"},
+         {"ITEM-A", "L-01", "LOT-2", "1.000"},
+         {"ITEM-B", "L-01", "LOT-1", "1.000"},
+         {"ITEM-C", "L-02", "LOT-1", "1.000"}});
   stock({{"ITEM-D", "L-01", "LOT-1", "1.000"}}, "02");  // another company
   OccupancyCall c = call("3");
   c.items.set(number("77"));
@@ -81,8 +83,10 @@ TEST_P(Occupancy, CountsDistinctItemsAtTheLocationOnly) {
 }
 
 TEST_P(Occupancy, CountsStockRowsOfTheItemNotLotCodes) {
-  stock({{"ITEM-A", "L-01", "LOT-1", "1.000"}, {"ITEM-A", "L-01", "LOT-1", "2.000"},
-         {"ITEM-B", "L-01", "LOT-1", "1.000"}, {"ITEM-A", "L-02", "LOT-1", "1.000"}});
+  stock({{"ITEM-A", "L-01", "LOT-1", "1.000"},
+         {"ITEM-A", "L-01", "LOT-1", "2.000"},
+         {"ITEM-B", "L-01", "LOT-1", "1.000"},
+         {"ITEM-A", "L-02", "LOT-1", "1.000"}});
   OccupancyCall c = call("5");
   c.run(LOCOCCUP);
   EXPECT_EQ(c.code(), "00000"sv);
@@ -92,10 +96,14 @@ TEST_P(Occupancy, CountsStockRowsOfTheItemNotLotCodes) {
 TEST_P(Occupancy, LargestRowCountPerItemWhateverTheOrderOfTheGroups) {
   // The item with more rows sorts first at one location and last at the other.
   std::vector<Stock> rows;
-  for (int i = 0; i < 5; ++i) rows.push_back({"ITEM-A", "L-01", "LOT-" + std::to_string(i), "1.000"});
-  for (int i = 0; i < 3; ++i) rows.push_back({"ITEM-B", "L-01", "LOT-" + std::to_string(i), "1.000"});
-  for (int i = 0; i < 3; ++i) rows.push_back({"ITEM-A", "L-02", "LOT-" + std::to_string(i), "1.000"});
-  for (int i = 0; i < 5; ++i) rows.push_back({"ITEM-B", "L-02", "LOT-" + std::to_string(i), "1.000"});
+  for (int i = 0; i < 5; ++i)
+    rows.push_back({"ITEM-A", "L-01", "LOT-" + std::to_string(i), "1.000"});
+  for (int i = 0; i < 3; ++i)
+    rows.push_back({"ITEM-B", "L-01", "LOT-" + std::to_string(i), "1.000"});
+  for (int i = 0; i < 3; ++i)
+    rows.push_back({"ITEM-A", "L-02", "LOT-" + std::to_string(i), "1.000"});
+  for (int i = 0; i < 5; ++i)
+    rows.push_back({"ITEM-B", "L-02", "LOT-" + std::to_string(i), "1.000"});
   stock(rows);
   for (const char* location : {"L-01", "L-02"}) {
     OccupancyCall c = call("6");
@@ -115,9 +123,12 @@ TEST_P(Occupancy, LargestRowCountPerItemWhateverTheOrderOfTheGroups) {
 // "1": the load stored at the location.
 
 TEST_P(Occupancy, ReportsTheStoredLoadOfItemsInTheRegisterOnly) {
-  register_items({{"ITEM-A", "0.50000", "2.25000", "0.10000"}, {"ITEM-B", "1.00000", "", "3.00000"}});
-  stock({{"ITEM-A", "L-01", "LOT-1", "4.000"}, {"ITEM-A", "L-01", "LOT-2", "2.000"},
-         {"ITEM-B", "L-01", "LOT-1", "1.500"}, {"ITEM-X", "L-01", "LOT-1", "9.000"},
+  register_items(
+      {{"ITEM-A", "0.50000", "2.25000", "0.10000"}, {"ITEM-B", "1.00000", "", "3.00000"}});
+  stock({{"ITEM-A", "L-01", "LOT-1", "4.000"},
+         {"ITEM-A", "L-01", "LOT-2", "2.000"},
+         {"ITEM-B", "L-01", "LOT-1", "1.500"},
+         {"ITEM-X", "L-01", "LOT-1", "9.000"},
          {"ITEM-A", "L-02", "LOT-1", "100.000"}});
   OccupancyCall c = call("1");
   c.weight.set(number("5"));
@@ -158,26 +169,28 @@ TEST_P(Occupancy, TotalsLongerThanThirteenCharactersStillCount) {
 
 struct CheckCase {
   std::string name;
-  std::vector<Stock> rows;         // at L-01 unless said otherwise
+  std::vector<Stock> rows;  // at L-01 unless said otherwise
   const char* function;
   const char* unique_flag;
   const char* mixed_items_flag;
   const char* mixed_lots_flag;
-  const char* items;               // maximum items
-  const char* lots;                // maximum lots
-  const char* quantity;            // "E", "I"
+  const char* items;     // maximum items
+  const char* lots;      // maximum lots
+  const char* quantity;  // "E", "I"
   std::string_view expected;
 };
 
 std::vector<Stock> other_items(int n) {
   std::vector<Stock> rows;
-  for (int i = 0; i < n; ++i) rows.push_back({"OTHER-" + std::to_string(i), "L-01", "LOT-1", "1.000"});
+  for (int i = 0; i < n; ++i)
+    rows.push_back({"OTHER-" + std::to_string(i), "L-01", "LOT-1", "1.000"});
   return rows;
 }
 
 std::vector<Stock> item_rows(int n, const std::string& item = "ITEM-A") {
   std::vector<Stock> rows;
-  for (int i = 0; i < n; ++i) rows.push_back({item, "L-01", "LOT-" + std::to_string(i + 2), "1.000"});
+  for (int i = 0; i < n; ++i)
+    rows.push_back({item, "L-01", "LOT-" + std::to_string(i + 2), "1.000"});
   return rows;
 }
 
@@ -188,49 +201,80 @@ std::vector<CheckCase> check_cases() {
   return {
       // Items checks ("C"): single use, one item only, at most `items` items.
       {"C_single_use_empty", elsewhere(), "C", "S", "N", "N", "00000", "00000", "0", "00000"},
-      {"C_single_use_holding_stock", own_item(), "C", "S", "N", "N", "00000", "00000", "0", "00339"},
-      {"C_one_item_only_holding_another", other_items(1), "C", "N", "N", "S", "00000", "00000", "0", "01497"},
-      {"C_one_item_only_holding_itself", own_item(), "C", "N", "N", "S", "00000", "00000", "0", "00000"},
-      {"C_max_three_two_others", other_items(2), "C", "N", "S", "S", "00003", "00000", "0", "00000"},
-      {"C_max_three_three_others", other_items(3), "C", "N", "S", "S", "00003", "00000", "0", "01498"},
+      {"C_single_use_holding_stock", own_item(), "C", "S", "N", "N", "00000", "00000", "0",
+       "00339"},
+      {"C_one_item_only_holding_another", other_items(1), "C", "N", "N", "S", "00000", "00000", "0",
+       "01497"},
+      {"C_one_item_only_holding_itself", own_item(), "C", "N", "N", "S", "00000", "00000", "0",
+       "00000"},
+      {"C_max_three_two_others", other_items(2), "C", "N", "S", "S", "00003", "00000", "0",
+       "00000"},
+      {"C_max_three_three_others", other_items(3), "C", "N", "S", "S", "00003", "00000", "0",
+       "01498"},
       {"C_no_maximum", other_items(3), "C", "N", "S", "S", "00000", "00000", "0", "00000"},
-      {"C_lower_case_flags_check_nothing", other_items(3), "C", "s", "n", "n", "00001", "00001", "0", "00000"},
+      {"C_lower_case_flags_check_nothing", other_items(3), "C", "s", "n", "n", "00001", "00001",
+       "0", "00000"},
       // Lots checks ("D").
-      {"D_one_lot_only_another_lot", item_rows(1), "D", "N", "S", "N", "00000", "00000", "0", "01499"},
+      {"D_one_lot_only_another_lot", item_rows(1), "D", "N", "S", "N", "00000", "00000", "0",
+       "01499"},
       {"D_one_lot_only_same_lot", own_item(), "D", "N", "S", "N", "00000", "00000", "0", "00000"},
-      {"D_one_lot_only_other_item_other_lot", item_rows(1, "ITEM-B"), "D", "N", "S", "N", "00000", "00000", "0", "00000"},
+      {"D_one_lot_only_other_item_other_lot", item_rows(1, "ITEM-B"), "D", "N", "S", "N", "00000",
+       "00000", "0", "00000"},
       {"D_max_two_one_other_row", item_rows(1), "D", "N", "S", "S", "00000", "00002", "0", "00000"},
-      {"D_max_two_two_other_rows", item_rows(2), "D", "N", "S", "S", "00000", "00002", "0", "01500"},
-      {"D_single_use_checks_nothing", item_rows(3), "D", "S", "S", "N", "00000", "00001", "0", "00000"},
+      {"D_max_two_two_other_rows", item_rows(2), "D", "N", "S", "S", "00000", "00002", "0",
+       "01500"},
+      {"D_single_use_checks_nothing", item_rows(3), "D", "S", "S", "N", "00000", "00001", "0",
+       "00000"},
       // Both ("A"): items first.
       {"A_single_use_empty", {}, "A", "S", "N", "N", "00001", "00001", "0", "00000"},
       {"A_items_then_lots", item_rows(1), "A", "N", "N", "N", "00000", "00000", "0", "01499"},
-      {"A_items_fail_first", [] { auto r = item_rows(1); r.push_back(other_items(1)[0]); return r; }(),
+      {"A_items_fail_first",
+       [] {
+         auto r = item_rows(1);
+         r.push_back(other_items(1)[0]);
+         return r;
+       }(),
        "A", "N", "N", "N", "00000", "00000", "0", "01497"},
       // Items to add ("I").
-      {"I_one_item_only_one_on_empty", elsewhere(), "I", "N", "N", "S", "00000", "00000", "1.000", "00000"},
-      {"I_one_item_only_one_on_itself", own_item(), "I", "N", "N", "S", "00000", "00000", "1.000", "01498"},
+      {"I_one_item_only_one_on_empty", elsewhere(), "I", "N", "N", "S", "00000", "00000", "1.000",
+       "00000"},
+      {"I_one_item_only_one_on_itself", own_item(), "I", "N", "N", "S", "00000", "00000", "1.000",
+       "01498"},
       {"I_one_item_only_two_on_empty", {}, "I", "N", "N", "S", "00000", "00000", "2.000", "01498"},
-      {"I_one_item_only_0999_on_itself", own_item(), "I", "N", "N", "S", "00000", "00000", "0.999", "00000"},
-      {"I_max_two_one_stored_add_one", other_items(1), "I", "N", "S", "S", "00002", "00000", "1.000", "00000"},
-      {"I_max_two_two_stored_add_one", other_items(2), "I", "N", "S", "S", "00002", "00000", "1.000", "01498"},
-      {"I_max_two_two_stored_add_0999", other_items(2), "I", "N", "S", "S", "00002", "00000", "0.999", "00000"},
-      {"I_max_two_three_stored_add_0999", other_items(3), "I", "N", "S", "S", "00002", "00000", "0.999", "01498"},
-      {"I_single_use_holding_stock", own_item(), "I", "S", "S", "S", "00002", "00000", "1.000", "00339"},
-      {"I_sum_beyond_five_digits", other_items(1), "I", "N", "S", "S", "99999", "00000", "99999.000", "01498"},
+      {"I_one_item_only_0999_on_itself", own_item(), "I", "N", "N", "S", "00000", "00000", "0.999",
+       "00000"},
+      {"I_max_two_one_stored_add_one", other_items(1), "I", "N", "S", "S", "00002", "00000",
+       "1.000", "00000"},
+      {"I_max_two_two_stored_add_one", other_items(2), "I", "N", "S", "S", "00002", "00000",
+       "1.000", "01498"},
+      {"I_max_two_two_stored_add_0999", other_items(2), "I", "N", "S", "S", "00002", "00000",
+       "0.999", "00000"},
+      {"I_max_two_three_stored_add_0999", other_items(3), "I", "N", "S", "S", "00002", "00000",
+       "0.999", "01498"},
+      {"I_single_use_holding_stock", own_item(), "I", "S", "S", "S", "00002", "00000", "1.000",
+       "00339"},
+      {"I_sum_beyond_five_digits", other_items(1), "I", "N", "S", "S", "99999", "00000",
+       "99999.000", "01498"},
       // Lots to add ("E").
-      {"E_max_four_three_rows_add_one", item_rows(3), "E", "N", "S", "S", "00000", "00004", "1.000", "00000"},
-      {"E_max_four_three_rows_add_two", item_rows(3), "E", "N", "S", "S", "00000", "00004", "2.000", "01500"},
-      {"E_one_lot_only_one_on_empty", item_rows(2, "ITEM-B"), "E", "N", "S", "N", "00000", "00000", "1.000", "00000"},
-      {"E_one_lot_only_one_on_a_row", item_rows(1), "E", "N", "S", "N", "00000", "00000", "1.000", "01500"},
+      {"E_max_four_three_rows_add_one", item_rows(3), "E", "N", "S", "S", "00000", "00004", "1.000",
+       "00000"},
+      {"E_max_four_three_rows_add_two", item_rows(3), "E", "N", "S", "S", "00000", "00004", "2.000",
+       "01500"},
+      {"E_one_lot_only_one_on_empty", item_rows(2, "ITEM-B"), "E", "N", "S", "N", "00000", "00000",
+       "1.000", "00000"},
+      {"E_one_lot_only_one_on_a_row", item_rows(1), "E", "N", "S", "N", "00000", "00000", "1.000",
+       "01500"},
       {"E_one_lot_only_two_on_empty", {}, "E", "N", "S", "N", "00000", "00000", "2.000", "01500"},
-      {"E_single_use_not_checked", item_rows(1), "E", "S", "S", "N", "00000", "00001", "5.000", "00000"},
-      {"E_sum_beyond_five_digits", item_rows(1), "E", "N", "S", "S", "00000", "99999", "99999.000", "01500"},
+      {"E_single_use_not_checked", item_rows(1), "E", "S", "S", "N", "00000", "00001", "5.000",
+       "00000"},
+      {"E_sum_beyond_five_digits", item_rows(1), "E", "N", "S", "S", "00000", "99999", "99999.000",
+       "01500"},
       // The presence checks, whatever the flags.
       {"F_empty", elsewhere(), "F", "x", "x", "x", "00000", "00000", "0", "00000"},
       {"F_holding_its_own_item", own_item(), "F", "x", "x", "x", "00000", "00000", "0", "00339"},
       {"G_holding_its_own_item", own_item(), "G", "S", "S", "S", "00000", "00000", "0", "00000"},
-      {"G_holding_another_item", other_items(1), "G", "S", "S", "S", "00000", "00000", "0", "01497"},
+      {"G_holding_another_item", other_items(1), "G", "S", "S", "S", "00000", "00000", "0",
+       "01497"},
       {"H_same_lot", own_item(), "H", "S", "S", "S", "00000", "00000", "0", "00000"},
       {"H_another_lot", item_rows(1), "H", "S", "S", "S", "00000", "00000", "0", "01499"},
   };
@@ -277,7 +321,7 @@ TEST_P(OccupancyChecks, EachCaseGivesItsCode) {
 struct CapacityCase {
   std::string name;
   const char* quantity;
-  const char* weight;   // maxima
+  const char* weight;  // maxima
   const char* volume;
   const char* area;
   std::string_view expected;
@@ -287,7 +331,8 @@ TEST_P(OccupancyChecks, CapacityAgainstEachMaximumInTurn) {
   // ITEM-A: unit weight 1.25, volume 0.5, area 0.12345 (kept as 0.123). Stored at L-01:
   // 4 x ITEM-A = weight 5.000, volume 2.000, area 0.4938; ITEM-X has no register row.
   register_items({{"ITEM-A", "0.50000", "1.25000", "0.12345"}});
-  stock({{"ITEM-A", "L-01", "LOT-1", "3.000"}, {"ITEM-A", "L-01", "LOT-2", "1.000"},
+  stock({{"ITEM-A", "L-01", "LOT-1", "3.000"},
+         {"ITEM-A", "L-01", "LOT-2", "1.000"},
          {"ITEM-X", "L-01", "LOT-1", "50.000"}});
   const std::vector<CapacityCase> cases = {
       // Placing 2: weight 7.5, volume 3, area 0.4938 + 0.246 = 0.7398.

@@ -35,10 +35,11 @@ std::vector<std::string> plan_of(SQLHDBC dbc, const RecordedStatement& s) {
   std::vector<SQLLEN> lengths(s.values.size());
   for (std::size_t i = 0; i < s.values.size(); ++i) {
     lengths[i] = static_cast<SQLLEN>(s.values[i].value.size());
-    db::check(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                               SQL_CHAR, s.values[i].column_size, 0,
-                               const_cast<char*>(s.values[i].value.data()), lengths[i], &lengths[i]),
-              SQL_HANDLE_STMT, stmt, "binding");
+    db::check(
+        SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                         SQL_CHAR, s.values[i].column_size, 0,
+                         const_cast<char*>(s.values[i].value.data()), lengths[i], &lengths[i]),
+        SQL_HANDLE_STMT, stmt, "binding");
   }
   std::string text = "EXPLAIN QUERY PLAN " + s.text;
   db::check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS), SQL_HANDLE_STMT,
@@ -68,7 +69,8 @@ std::string full_read(const std::string& step) {
     for (auto it = std::sregex_iterator(constraints.begin(), constraints.end(), other_column);
          it != std::sregex_iterator(); ++it) {
       std::string column = (*it)[1];
-      if (column.find("EMPRESA") == std::string::npos && column.find("UNIDADE") == std::string::npos)
+      if (column.find("EMPRESA") == std::string::npos &&
+          column.find("UNIDADE") == std::string::npos)
         selective = true;
     }
     if (!selective) return m[1];
@@ -114,8 +116,10 @@ TEST(StatementPlans, EveryStatementIsServedByAnIndex) {
         std::string table = full_read(step);
         if (!table.empty()) read_whole.insert(table);
       }
-      EXPECT_TRUE(read_whole.empty()) << caller[text] << " reads " << *read_whole.begin()
-                                      << " whole:\n" << text << "\n" << plan;
+      EXPECT_TRUE(read_whole.empty())
+          << caller[text] << " reads " << *read_whole.begin() << " whole:\n"
+          << text << "\n"
+          << plan;
     }
   }
   std::remove(path);

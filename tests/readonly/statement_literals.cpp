@@ -7,7 +7,10 @@ namespace stockloc::readonly_test {
 
 namespace {
 
-bool is_word(char c) { return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_'; }
+bool is_word(char c) {
+  return std::isupper(static_cast<unsigned char>(c)) ||
+         std::isdigit(static_cast<unsigned char>(c)) || c == '_';
+}
 
 }  // namespace
 
@@ -70,8 +73,8 @@ std::vector<Literal> string_literals(std::string_view s) {
 
 std::vector<std::string> writing_words(std::string_view text) {
   static const std::string_view kWriting[] = {
-      "INSERT", "UPDATE", "DELETE", "MERGE",  "UPSERT", "REPLACE", "TRUNCATE", "CREATE",
-      "DROP",   "ALTER",  "RENAME", "GRANT",  "REVOKE", "INTO",    "COPY",     "LOCK",
+      "INSERT", "UPDATE", "DELETE",  "MERGE",  "UPSERT", "REPLACE",  "TRUNCATE", "CREATE",
+      "DROP",   "ALTER",  "RENAME",  "GRANT",  "REVOKE", "INTO",     "COPY",     "LOCK",
       "CALL",   "EXEC",   "EXECUTE", "VACUUM", "COMMIT", "ROLLBACK", "SAVEPOINT"};
   std::vector<std::string> found;
   std::size_t i = 0;

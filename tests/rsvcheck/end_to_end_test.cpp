@@ -15,7 +15,9 @@ using testsupport::EngineTest;
 
 class ReservationCheck : public EngineTest {
  protected:
-  std::string check(const std::string& order) { return OrderCheck(order).run(&RSVCHECK, database()); }
+  std::string check(const std::string& order) {
+    return OrderCheck(order).run(&RSVCHECK, database());
+  }
 };
 
 TEST_P(ReservationCheck, EverySampleOrderGivesItsCode) {
@@ -68,8 +70,8 @@ struct CapacityCase {
   const char* max_weight;
   const char* max_volume;
   const char* max_area;
-  const char* stored;     // quantity of the stored item (unit measures 1, 1, 1)
-  const char* reserved;   // quantity reserved (unit measures as below)
+  const char* stored;    // quantity of the stored item (unit measures 1, 1, 1)
+  const char* reserved;  // quantity reserved (unit measures as below)
   const char* unit_volume;
   const char* code;
 };
@@ -94,8 +96,9 @@ TEST_P(ReservationCheck, CapacityComparesOrderPlusStoredWithEachMaximum) {
     bool measurable = *c.unit_volume != '\0';
     f.item(new_item, measurable ? "1" : "", measurable ? "1" : "", measurable ? "1" : "");
     f.available(new_item, "1000000.000");
-    f.location(at, LocationRules{.max_weight = c.max_weight, .max_volume = c.max_volume,
-                                 .max_area = c.max_area});
+    f.location(at,
+               LocationRules{
+                   .max_weight = c.max_weight, .max_volume = c.max_volume, .max_area = c.max_area});
     f.stock(stored_item, at, "LS", c.stored);
     std::string order = "00000000" + std::string(suffix.size() < 2 ? "0" : "") + suffix;
     f.reserve(order, new_item, "LN", at, c.reserved);

@@ -9,8 +9,8 @@
 namespace stockloc::testing {
 
 struct LocationRules {
-  std::string kind = "S";          // ALOCA_GENERICO
-  std::string unique = "N";        // ALOCA_UNICO
+  std::string kind = "S";    // ALOCA_GENERICO
+  std::string unique = "N";  // ALOCA_UNICO
   std::string mixed_items = "S";
   std::string max_items = "0";
   std::string mixed_lots = "S";
@@ -31,9 +31,9 @@ class OrderFixture {
     db_.insert("ENGAITCD", {{code, opt(volume), opt(weight), opt(area), std::nullopt}});
   }
   void location(const std::string& code, const LocationRules& r = {}) {
-    db_.insert("GRLALOCA", {{"01", "NORTE", code, r.kind, r.unique, r.mixed_items, r.max_items,
-                             r.mixed_lots, r.max_lots, r.max_weight, r.max_volume, r.max_area,
-                             r.status, "N", "N"}});
+    db_.insert("GRLALOCA",
+               {{"01", "NORTE", code, r.kind, r.unique, r.mixed_items, r.max_items, r.mixed_lots,
+                 r.max_lots, r.max_weight, r.max_volume, r.max_area, r.status, "N", "N"}});
   }
   void stock(const std::string& item, const std::string& location, const std::string& lot,
              const std::string& quantity) {
@@ -53,9 +53,7 @@ class OrderFixture {
   }
 
  private:
-  static db::Value opt(const std::string& v) {
-    return v.empty() ? db::Value{} : db::Value{v};
-  }
+  static db::Value opt(const std::string& v) { return v.empty() ? db::Value{} : db::Value{v}; }
   testsupport::TestDatabase& db_;
   bool exp_ = false;
 };

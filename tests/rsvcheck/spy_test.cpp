@@ -156,8 +156,9 @@ TEST_P(Programs, EachProgramReceivesItsArgumentsAndTheCallersSixFields) {
   };
   ASSERT_EQ(c.run(rsvcheck, database()), "00000");
 
-  std::vector<void*> six = {c.return_code.data(), c.company.data(), c.unit.data(),
-                            c.db_kind.data(), database().env_handle(), database().conn_handle()};
+  std::vector<void*> six = {c.return_code.data(),    c.company.data(),
+                            c.unit.data(),           c.db_kind.data(),
+                            database().env_handle(), database().conn_handle()};
   for (const SpyCall& call : g_calls) {
     SCOPED_TRACE(call.program);
     std::vector<void*> last_six(call.addresses.end() - 6, call.addresses.end());
@@ -177,9 +178,9 @@ TEST_P(Programs, EachProgramReceivesItsArgumentsAndTheCallersSixFields) {
 
   auto s = calls_of("STKAVAIL");
   ASSERT_EQ(s.size(), 2u);
-  const std::vector<std::string> expected = {"3", pad("", 10), pad("A", 16), pad("R%", 10),
-                                             pad("%", 15), "00000000", "00000000000", "4", "S",
-                                             pad("MAT-Q", 15)};
+  const std::vector<std::string> expected = {
+      "3",        pad("", 10),   pad("A", 16), pad("R%", 10), pad("%", 15),
+      "00000000", "00000000000", "4",          "S",           pad("MAT-Q", 15)};
   EXPECT_EQ(std::vector<std::string>(s[0].fields.begin(), s[0].fields.begin() + 10), expected);
 
   auto b = calls_of("AUXPROGB");
@@ -219,10 +220,8 @@ TEST_P(Programs, CodesOfTheOutsideChecksReachTheCaller) {
       {"AUXPROGA", 1, "12345", "12345"},  // about the first item
       {"AUXPROGA", 2, "12346", "12346"},  // about the second item
       {"AUXPROGA", 3, "12347", "01493"},  // about a location: always 01493
-      {"AUXPROGB", 2, "22222", "22222"},
-      {"AUXPROGC", 1, "33333", "33333"},
-      {"STKAVAIL", 1, "44444", "44444"},
-      {"LOCOCCUP", 1, "55555", "55555"},  // the item limit of R4
+      {"AUXPROGB", 2, "22222", "22222"}, {"AUXPROGC", 1, "33333", "33333"},
+      {"STKAVAIL", 1, "44444", "44444"}, {"LOCOCCUP", 1, "55555", "55555"},  // the item limit of R4
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.program) + " call " + std::to_string(k.call));
@@ -263,11 +262,13 @@ TEST_P(Programs, NewLotsAndItemsAreCountedPerLocation) {
   ASSERT_EQ(c.run(rsvcheck, database()), "00000");
 
   std::vector<std::string> stock_questions;
-  for (const SpyCall& s : calls_of("STKAVAIL")) stock_questions.push_back(s.fields[0] + s.fields[2]);
+  for (const SpyCall& s : calls_of("STKAVAIL"))
+    stock_questions.push_back(s.fields[0] + s.fields[2]);
   EXPECT_EQ(stock_questions, (std::vector<std::string>{"3" + pad("A", 16), "3" + pad("B", 16),
                                                        "6" + pad("A", 16), "6" + pad("B", 16)}));
   std::vector<std::string> occupancy;
-  for (const SpyCall& l : calls_of("LOCOCCUP")) occupancy.push_back(l.fields[0] + "|" + l.fields[1] + "|" + l.fields[4]);
+  for (const SpyCall& l : calls_of("LOCOCCUP"))
+    occupancy.push_back(l.fields[0] + "|" + l.fields[1] + "|" + l.fields[4]);
   EXPECT_EQ(occupancy, (std::vector<std::string>{"I|" + pad("", 16) + "|00000001000",
                                                  "E|" + pad("A", 16) + "|00000002000",
                                                  "E|" + pad("B", 16) + "|00000001000"}));

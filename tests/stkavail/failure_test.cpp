@@ -47,8 +47,8 @@ struct FailureCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const FailureCase& c) {
-  return os << "function " << c.function_code << ", " << fake::name(c.failing)
-            << " returning " << c.result;
+  return os << "function " << c.function_code << ", " << fake::name(c.failing) << " returning "
+            << c.result;
 }
 
 // A failed read never answers as a successful check: "09999", or the code the step sets

@@ -32,29 +32,26 @@ TEST_P(LocationCondition, ReadsAsGiven) {
   const PatternCase& c = GetParam();
   Field<STOCKLOC_LOCATION_CLASS_LEN> location_class(c.location_class);
   Field<STOCKLOC_LOCATION_LEN> location(c.pattern);
-  EXPECT_EQ(build_location_condition(location_class.ref(), location.ref()).display(),
-            c.condition);
+  EXPECT_EQ(build_location_condition(location_class.ref(), location.ref()).display(), c.condition);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocationCondition,
-    ::testing::Values(
-        PatternCase{"0", "", ""},
-        PatternCase{"0", "%", ""},
-        PatternCase{"0", "A%", " AESTQ_LOCALIZACAO LIKE 'A%' AND "},
-        PatternCase{"0", "A%B C", " AESTQ_LOCALIZACAO LIKE 'A%B C' AND "},
-        PatternCase{"0", "%%", " AESTQ_LOCALIZACAO LIKE '%%' AND "},
-        PatternCase{"0", "A_B", " AESTQ_LOCALIZACAO LIKE 'A_B       ' AND "},
-        PatternCase{"0", "R01", " AESTQ_LOCALIZACAO  =   'R01       ' AND "},
-        PatternCase{"0", "ABCDEFGHI%", " AESTQ_LOCALIZACAO LIKE 'ABCDEFGHI%' AND "},
-        PatternCase{"0", " A%", " AESTQ_LOCALIZACAO LIKE ' A%' AND "},
-        PatternCase{"0", "A_%", " AESTQ_LOCALIZACAO LIKE 'A_%' AND "},
-        PatternCase{"6", "R01", " AESTQ_LOCALIZACAO  =   'R01       ' AND "},
-        PatternCase{"9", "A%", " AESTQ_LOCALIZACAO LIKE 'A%' AND "},
-        PatternCase{"5", "R01", "AESTQ_LOCALIZACAO <> 'R01       ' AND "},
-        PatternCase{"5", "%", "AESTQ_LOCALIZACAO <> '%         ' AND "},
-        PatternCase{"5", "", "AESTQ_LOCALIZACAO <> '          ' AND "},
-        PatternCase{"5", "A%", "AESTQ_LOCALIZACAO <> 'A%        ' AND "}));
+    ::testing::Values(PatternCase{"0", "", ""}, PatternCase{"0", "%", ""},
+                      PatternCase{"0", "A%", " AESTQ_LOCALIZACAO LIKE 'A%' AND "},
+                      PatternCase{"0", "A%B C", " AESTQ_LOCALIZACAO LIKE 'A%B C' AND "},
+                      PatternCase{"0", "%%", " AESTQ_LOCALIZACAO LIKE '%%' AND "},
+                      PatternCase{"0", "A_B", " AESTQ_LOCALIZACAO LIKE 'A_B       ' AND "},
+                      PatternCase{"0", "R01", " AESTQ_LOCALIZACAO  =   'R01       ' AND "},
+                      PatternCase{"0", "ABCDEFGHI%", " AESTQ_LOCALIZACAO LIKE 'ABCDEFGHI%' AND "},
+                      PatternCase{"0", " A%", " AESTQ_LOCALIZACAO LIKE ' A%' AND "},
+                      PatternCase{"0", "A_%", " AESTQ_LOCALIZACAO LIKE 'A_%' AND "},
+                      PatternCase{"6", "R01", " AESTQ_LOCALIZACAO  =   'R01       ' AND "},
+                      PatternCase{"9", "A%", " AESTQ_LOCALIZACAO LIKE 'A%' AND "},
+                      PatternCase{"5", "R01", "AESTQ_LOCALIZACAO <> 'R01       ' AND "},
+                      PatternCase{"5", "%", "AESTQ_LOCALIZACAO <> '%         ' AND "},
+                      PatternCase{"5", "", "AESTQ_LOCALIZACAO <> '          ' AND "},
+                      PatternCase{"5", "A%", "AESTQ_LOCALIZACAO <> 'A%        ' AND "}));
 
 class LotCondition : public ::testing::TestWithParam<PatternCase> {};
 
@@ -66,14 +63,12 @@ TEST_P(LotCondition, ReadsAsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LotCondition,
-    ::testing::Values(
-        PatternCase{"", "", ""},
-        PatternCase{"", "%", ""},
-        PatternCase{"", "LOT 45%", " AESTQ_LOTE LIKE 'LOT 45%' AND "},
-        PatternCase{"", "L_T", " AESTQ_LOTE LIKE 'L_T            ' AND "},
-        PatternCase{"", "ABCDEFGHIJKLMNO", " AESTQ_LOTE  =   'ABCDEFGHIJKLMNO' AND "},
-        PatternCase{"", "L1", " AESTQ_LOTE  =   'L1             ' AND "},
-        PatternCase{"", "%%", " AESTQ_LOTE LIKE '%%' AND "}));
+    ::testing::Values(PatternCase{"", "", ""}, PatternCase{"", "%", ""},
+                      PatternCase{"", "LOT 45%", " AESTQ_LOTE LIKE 'LOT 45%' AND "},
+                      PatternCase{"", "L_T", " AESTQ_LOTE LIKE 'L_T            ' AND "},
+                      PatternCase{"", "ABCDEFGHIJKLMNO", " AESTQ_LOTE  =   'ABCDEFGHIJKLMNO' AND "},
+                      PatternCase{"", "L1", " AESTQ_LOTE  =   'L1             ' AND "},
+                      PatternCase{"", "%%", " AESTQ_LOTE LIKE '%%' AND "}));
 
 TEST(PatternCondition, BindsTheTrimmedPatternAtTheFieldWidth) {
   Field<STOCKLOC_LOCATION_CLASS_LEN> location_class("0");
@@ -178,8 +173,8 @@ class TotalStatement : public ::testing::Test {
   Text<STOCKLOC_DB_KIND_LEN> db_kind{"SQLITE"};
   SQLHENV env = nullptr;
   SQLHDBC dbc = nullptr;
-  CallContext ctx{ContextParams{return_code, company.data(), unit.data(), db_kind.data(), &env,
-                                &dbc}};
+  CallContext ctx{
+      ContextParams{return_code, company.data(), unit.data(), db_kind.data(), &env, &dbc}};
 
   Text<1> function_code{"3"};
   Text<STOCKLOC_GROUP_LEN> group_code;

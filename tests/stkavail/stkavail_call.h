@@ -46,10 +46,9 @@ struct StkavailCall {
   std::string all_fields() const {
     std::string s;
     for (std::string_view v :
-         {function_code.view(), group_code.view(), item_code.view(), location.view(),
-          lot.view(), entry_date.view(), quantity.view(), location_class.view(),
-          access_flag.view(), employee_registration.view(), company.view(), unit.view(),
-          db_kind.view()})
+         {function_code.view(), group_code.view(), item_code.view(), location.view(), lot.view(),
+          entry_date.view(), quantity.view(), location_class.view(), access_flag.view(),
+          employee_registration.view(), company.view(), unit.view(), db_kind.view()})
       s.append(v).push_back('|');
     return s;
   }

@@ -53,34 +53,32 @@ class StockTest : public testsupport::EngineTest {
                {"01", "SUL", "A02", "S", "N", "N"},
                {"02", "NORTE", "A01", "S", "N", "N"},
                {"02", "NORTE", "B02", "S", "N", "N"}});
-    db.insert("ADMAESTQ",
-              {{"01", "NORTE", "PECA-A", "A01", "LOT1", "10.125", "20231231"},
-               {"01", "NORTE", "PECA-A", "A01", "LOT2", "0", "20230101"},
-               {"01", "NORTE", "PECA-A", "A01", "LOT3", "-5", "20230101"},
-               {"01", "NORTE", "PECA-A", "A02", "LOT1", "20", "20230202"},
-               {"01", "NORTE", "PECA-A", "AXB", "LOT1", "320", "20230303"},
-               {"01", "NORTE", "PECA-A", "B01", "LOT2", "40", "20230404"},
-               {"01", "NORTE", "PECA-A", "B02", "LOT1", "80", "20230505"},
-               {"01", "NORTE", "PECA-A", "L01", "LOT3", "160", "20230606"},
-               {"01", "NORTE", "PECA-A", "Z01", "LOT1", "5", "20230707"},
-               {"01", "NORTE", "PECA-B", "A01", "LOT1", "1000", "20230808"},
-               {"01", "NORTE", "PECA-N", "A01", "LOT9", "1", std::nullopt},
-               {"01", "NORTE", "PECA-C", "A02", "LOT1", "2000", "20230909"},
-               {"01", "NORTE", "PECA-Z", "Z01", "LOT1", "0", "20231010"},
-               {"01", "NORTE", "O'RING", "A01", "LOT1", "7", "20231111"},
-               {"01", "NORTE", "PIPE\\", "A01", "LOT1", "9", "20231212"},
-               {"01", "SUL", "PECA-A", "A01", "LOT1", "5000", "20230101"},
-               {"02", "NORTE", "PECA-A", "A01", "LOT1", "5000", "20230101"}});
+    db.insert("ADMAESTQ", {{"01", "NORTE", "PECA-A", "A01", "LOT1", "10.125", "20231231"},
+                           {"01", "NORTE", "PECA-A", "A01", "LOT2", "0", "20230101"},
+                           {"01", "NORTE", "PECA-A", "A01", "LOT3", "-5", "20230101"},
+                           {"01", "NORTE", "PECA-A", "A02", "LOT1", "20", "20230202"},
+                           {"01", "NORTE", "PECA-A", "AXB", "LOT1", "320", "20230303"},
+                           {"01", "NORTE", "PECA-A", "B01", "LOT2", "40", "20230404"},
+                           {"01", "NORTE", "PECA-A", "B02", "LOT1", "80", "20230505"},
+                           {"01", "NORTE", "PECA-A", "L01", "LOT3", "160", "20230606"},
+                           {"01", "NORTE", "PECA-A", "Z01", "LOT1", "5", "20230707"},
+                           {"01", "NORTE", "PECA-B", "A01", "LOT1", "1000", "20230808"},
+                           {"01", "NORTE", "PECA-N", "A01", "LOT9", "1", std::nullopt},
+                           {"01", "NORTE", "PECA-C", "A02", "LOT1", "2000", "20230909"},
+                           {"01", "NORTE", "PECA-Z", "Z01", "LOT1", "0", "20231010"},
+                           {"01", "NORTE", "O'RING", "A01", "LOT1", "7", "20231111"},
+                           {"01", "NORTE", "PIPE\\", "A01", "LOT1", "9", "20231212"},
+                           {"01", "SUL", "PECA-A", "A01", "LOT1", "5000", "20230101"},
+                           {"02", "NORTE", "PECA-A", "A01", "LOT1", "5000", "20230101"}});
     db.insert("VNDADFIT", {{"FAM-A", "PECA-A"}, {"FAM-A", "PECA-B"}});
     db.insert("ENGAITCD", {"AITCD_COD_ITEM", "AITCD_COMMC_CODE"},
               {{"PECA-A", "NCM-1"}, {"PECA-B", "NCM-2"}, {"PECA-C", "NCM-1"}});
-    db.insert("GRLALOOR",
-              {{"01", "NORTE", "A01", "ORG1"},
-               {"01", "NORTE", "AXB", "ORG2"},
-               {"01", "NORTE", "B01", "ORG2"},
-               {"01", "NORTE", "L01", "ORG3"},
-               {"01", "SUL", "A02", "ORG1"},
-               {"02", "NORTE", "B02", "ORG1"}});
+    db.insert("GRLALOOR", {{"01", "NORTE", "A01", "ORG1"},
+                           {"01", "NORTE", "AXB", "ORG2"},
+                           {"01", "NORTE", "B01", "ORG2"},
+                           {"01", "NORTE", "L01", "ORG3"},
+                           {"01", "SUL", "A02", "ORG1"},
+                           {"02", "NORTE", "B02", "ORG1"}});
     db.insert("GRLAMATR", {{"MAT-A", "ORG1"}, {"MAT-A", "ORG2"}, {"MAT-B", "ORG3"}});
   }
 };

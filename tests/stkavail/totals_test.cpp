@@ -23,8 +23,8 @@ struct TotalCase {
 std::ostream& operator<<(std::ostream& os, const TotalCase& c) {
   return os << c.why << " (function " << c.function_code << " group \"" << c.group_code
             << "\" location \"" << c.location << "\" lot \"" << c.lot << "\" class \""
-            << c.location_class << "\" access \"" << c.access_flag << "\" employee \""
-            << c.employee << "\")";
+            << c.location_class << "\" access \"" << c.access_flag << "\" employee \"" << c.employee
+            << "\")";
 }
 
 class Totals : public StockTest {};
@@ -94,8 +94,9 @@ TEST_P(Totals, CountsWhatTheFiltersLetThrough) {
 
 // A total beyond what quantity holds stays the largest value, never a small one.
 TEST_P(Totals, ATotalTooLargeSaturates) {
-  database().insert("ADMAESTQ", {{"01", "NORTE", "PECA-S", "A01", "LOT1", "60000000", "20230101"},
-                                 {"01", "NORTE", "PECA-S", "AXB", "LOT1", "60000000.5", "20230101"}});
+  database().insert("ADMAESTQ",
+                    {{"01", "NORTE", "PECA-S", "A01", "LOT1", "60000000", "20230101"},
+                     {"01", "NORTE", "PECA-S", "AXB", "LOT1", "60000000.5", "20230101"}});
   StkavailCall call;
   call.item_code.set("PECA-S");
   run(call);

@@ -23,7 +23,7 @@ struct ValueCase {
   std::string access_flag;
   std::string employee;
   std::string code;
-  std::string quantity;            // for the totals
+  std::string quantity;  // for the totals
   std::string why;
 };
 
@@ -48,10 +48,10 @@ TEST_P(Values, AreMatchedAsTheyAre) {
        "trailing backslash"},
       {"6", "01", "NORTE", "\\' OR 1=1 -- ", "A01", "", "6", "N", "", "00340", none,
        "backslash and quote"},
-      {"3", "01", "NORTE", "PECA-A", "", "", "6", "S", "X' OR 'x'='x", "00000",
-       "00000000000", "quote in the employee"},
-      {"3", "01", "NORTE", "PECA-A", "' OR ''='", "' OR ''='", "6", "N", "", "00000",
-       "00000000000", "quotes in both patterns"},
+      {"3", "01", "NORTE", "PECA-A", "", "", "6", "S", "X' OR 'x'='x", "00000", "00000000000",
+       "quote in the employee"},
+      {"3", "01", "NORTE", "PECA-A", "' OR ''='", "' OR ''='", "6", "N", "", "00000", "00000000000",
+       "quotes in both patterns"},
       // "%" and "_" mean nothing outside a pattern field
       {"6", "01", "NORTE", "PECA_A", "A01", "", "6", "N", "", "00340", none, "_ in the item"},
       {"6", "01", "NORTE", "PECA-%", "A01", "", "6", "N", "", "00340", none, "% in the item"},
@@ -60,8 +60,7 @@ TEST_P(Values, AreMatchedAsTheyAre) {
       {"3", "01", "NORTE", "%", "", "", "6", "N", "", "00000", "00000000000", "% as item"},
       {"3", "0%", "NORTE", "PECA-A", "", "", "6", "N", "", "00000", "00000000000",
        "% in the company"},
-      {"3", "01", "NORT_", "PECA-A", "", "", "6", "N", "", "00000", "00000000000",
-       "_ in the unit"},
+      {"3", "01", "NORT_", "PECA-A", "", "", "6", "N", "", "00000", "00000000000", "_ in the unit"},
       {"3", "01", "NORTE", "PECA-A", "", "", "6", "S", "MAT-%", "00000", "00000000000",
        "% in the employee"},
       {"2", "01", "NORTE", "PECA-A", "A01", "LOT_", "6", "N", "", "00340", none,

@@ -1,6 +1,5 @@
 // A test fixture that gives each test a fresh database on the engine of its parameter.
-#ifndef STOCKLOC_TESTS_SUPPORT_ENGINE_TEST_H
-#define STOCKLOC_TESTS_SUPPORT_ENGINE_TEST_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -19,21 +18,19 @@ namespace stockloc::testsupport {
 // engines only, for tests of the fixtures themselves.
 template <class Param>
 class EngineTestOf : public ::testing::TestWithParam<Param> {
-protected:
-    void SetUp() override {
-        STOCKLOC_SKIP_UNLESS_SELECTED(this->GetParam());
-        database_.emplace(this->GetParam());
-    }
-    void TearDown() override { database_.reset(); }
+ protected:
+  void SetUp() override {
+    STOCKLOC_SKIP_UNLESS_SELECTED(this->GetParam());
+    database_.emplace(this->GetParam());
+  }
+  void TearDown() override { database_.reset(); }
 
-    TestDatabase& database() { return *database_; }
+  TestDatabase& database() { return *database_; }
 
-private:
-    std::optional<TestDatabase> database_;
+ private:
+  std::optional<TestDatabase> database_;
 };
 
 class EngineTest : public EngineTestOf<TestEngine> {};
 
 }  // namespace stockloc::testsupport
-
-#endif

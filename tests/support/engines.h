@@ -1,6 +1,5 @@
 // The database engines a test run covers, and instantiating a test suite once per engine.
-#ifndef STOCKLOC_TESTS_SUPPORT_ENGINES_H
-#define STOCKLOC_TESTS_SUPPORT_ENGINES_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -16,21 +15,21 @@ namespace stockloc::testsupport {
 // Which connection a test's entries read through. The fixture rows are always written by the
 // owner of the test's tables on the server itself.
 enum class Reader {
-    owner,      // the owner's own connection
-    standby,    // a connection to a hot standby of the PostgreSQL server (STOCKLOC_TEST_PG_STANDBY)
-    read_only,  // a connection of a role granted only USAGE and SELECT (STOCKLOC_TEST_PG_READONLY)
+  owner,      // the owner's own connection
+  standby,    // a connection to a hot standby of the PostgreSQL server (STOCKLOC_TEST_PG_STANDBY)
+  read_only,  // a connection of a role granted only USAGE and SELECT (STOCKLOC_TEST_PG_READONLY)
 };
 
 // What a test runs on: an engine and the connection its entries read through. Named in
 // STOCKLOC_TEST_ENGINES as "sqlite", "postgresql", "mariadb", "pg-standby", "pg-readonly".
 struct TestEngine {
-    db::Engine engine = db::Engine::sqlite;
-    Reader reader = Reader::owner;
+  db::Engine engine = db::Engine::sqlite;
+  Reader reader = Reader::owner;
 
-    friend bool operator==(const TestEngine&, const TestEngine&) = default;
-    friend bool operator==(const TestEngine& target, db::Engine engine) {
-        return target.engine == engine;
-    }
+  friend bool operator==(const TestEngine&, const TestEngine&) = default;
+  friend bool operator==(const TestEngine& target, db::Engine engine) {
+    return target.engine == engine;
+  }
 };
 
 // "sqlite", ..., "pg-standby", "pg-readonly".
@@ -65,7 +64,9 @@ std::string engine_param_name(const ::testing::TestParamInfo<db::Engine>& info);
 std::string engine_param_name(const ::testing::TestParamInfo<TestEngine>& info);
 
 // Shows a target by its name in test messages.
-inline void PrintTo(const TestEngine& target, std::ostream* out) { *out << test_engine_name(target); }
+inline void PrintTo(const TestEngine& target, std::ostream* out) {
+  *out << test_engine_name(target);
+}
 
 }  // namespace stockloc::testsupport
 
@@ -78,19 +79,16 @@ inline void PrintTo(Engine engine, std::ostream* out) { *out << engine_name(engi
 // engine, as Engines/<suite>.<test>/<engine>. The suite's SetUp skips the engines not
 // selected: derive the fixture from EngineTest, or begin SetUp with
 // STOCKLOC_SKIP_UNLESS_SELECTED(GetParam()).
-#define STOCKLOC_INSTANTIATE_FOR_ENGINES(suite)                                                \
-    INSTANTIATE_TEST_SUITE_P(                                                                  \
-        Engines, suite,                                                                        \
-        ::testing::ValuesIn(::stockloc::testsupport::all_engines<suite::ParamType>()),         \
-        [](const ::testing::TestParamInfo<suite::ParamType>& info) {                           \
-            return ::stockloc::testsupport::engine_param_name(info);                           \
-        })
+#define STOCKLOC_INSTANTIATE_FOR_ENGINES(suite)                                      \
+  INSTANTIATE_TEST_SUITE_P(                                                          \
+      Engines, suite,                                                                \
+      ::testing::ValuesIn(::stockloc::testsupport::all_engines<suite::ParamType>()), \
+      [](const ::testing::TestParamInfo<suite::ParamType>& info) {                   \
+        return ::stockloc::testsupport::engine_param_name(info);                     \
+      })
 
-#define STOCKLOC_SKIP_UNLESS_SELECTED(engine)                                            \
-    do {                                                                                  \
-        if (!::stockloc::testsupport::selected(engine))                                   \
-            GTEST_SKIP() << "STOCKLOC_TEST_ENGINES does not name "                        \
-                         << ::testing::PrintToString(engine);                             \
-    } while (false)
-
-#endif
+#define STOCKLOC_SKIP_UNLESS_SELECTED(engine)                                                     \
+  do {                                                                                            \
+    if (!::stockloc::testsupport::selected(engine))                                               \
+      GTEST_SKIP() << "STOCKLOC_TEST_ENGINES does not name " << ::testing::PrintToString(engine); \
+  } while (false)

@@ -17,9 +17,9 @@ const std::string order = "'0000000001'";
 const std::string location = "'R01       '";
 const std::string item = "'PECA-A          '";
 const std::string lot = "'L1             '";
-const std::string stock_at_location = "SELECT AESTQ_COD_ITEM FROM ADMAESTQ WHERE AESTQ_EMPRESA = " +
-                                      company + " AND AESTQ_UNIDADE = " + unit +
-                                      " AND AESTQ_LOCALIZACAO = " + location;
+const std::string stock_at_location =
+    "SELECT AESTQ_COD_ITEM FROM ADMAESTQ WHERE AESTQ_EMPRESA = " + company +
+    " AND AESTQ_UNIDADE = " + unit + " AND AESTQ_LOCALIZACAO = " + location;
 const std::string item_total_head =
     "SELECT SUM(AESTQ_QTD_ESTOQUE) FROM ADMAESTQ,GRLALOCA WHERE AESTQ_EMPRESA = " + company +
     " AND AESTQ_UNIDADE = " + unit + " AND AESTQ_COD_ITEM = " + item + " AND ";
@@ -40,8 +40,8 @@ const std::string statements[] = {
     "SUM(AOERE_QTD_RESERVA * AITCD_PESO),SUM(AOERE_QTD_RESERVA * AITCD_AREA),ALOCA_GENERICO,"
     "ALOCA_UNICO,ALOCA_PERM_ITENS,ALOCA_MAX_ITENS,ALOCA_PERM_LOTES,ALOCA_MAX_LOTES,ALOCA_MAX_PESO,"
     "ALOCA_MAX_VOLUME,ALOCA_MAX_AREA,ALOCA_STATUS FROM VNDAOERE,ENGAITCD,GRLALOCA WHERE "
-    "AOERE_EMPRESA = " + company + " AND AOERE_UNIDADE = " + unit + " AND AOERE_NUMERO_OE = " +
-        order +
+    "AOERE_EMPRESA = " +
+        company + " AND AOERE_UNIDADE = " + unit + " AND AOERE_NUMERO_OE = " + order +
         " AND AITCD_COD_ITEM = AOERE_COD_ITEM AND ALOCA_EMPRESA = AOERE_EMPRESA AND "
         "ALOCA_UNIDADE = AOERE_UNIDADE AND ALOCA_LOCALIZACAO = AOERE_LOCALIZACAO GROUP BY "
         "AOERE_COD_ITEM,AOERE_LOCALIZACAO,ALOCA_GENERICO,ALOCA_UNICO,ALOCA_PERM_ITENS,"
@@ -60,9 +60,9 @@ const std::string statements[] = {
     stock_at_location + " AND AESTQ_COD_ITEM = " + item + " AND AESTQ_LOTE <> " + lot,
     stock_at_location + " AND AESTQ_COD_ITEM <> " + item + " GROUP BY AESTQ_COD_ITEM",
     stock_at_location + " GROUP BY AESTQ_COD_ITEM",
-    "SELECT COUNT(*) FROM ADMAESTQ WHERE AESTQ_EMPRESA = " + company + " AND AESTQ_UNIDADE = " +
-        unit + " AND AESTQ_LOCALIZACAO = " + location + " AND AESTQ_COD_ITEM = " + item +
-        " AND AESTQ_LOTE <> " + lot,
+    "SELECT COUNT(*) FROM ADMAESTQ WHERE AESTQ_EMPRESA = " + company +
+        " AND AESTQ_UNIDADE = " + unit + " AND AESTQ_LOCALIZACAO = " + location +
+        " AND AESTQ_COD_ITEM = " + item + " AND AESTQ_LOTE <> " + lot,
     "SELECT COUNT(*) FROM ADMAESTQ WHERE AESTQ_EMPRESA = " + company + " AND AESTQ_UNIDADE = " +
         unit + " AND AESTQ_COD_ITEM = " + item + " AND AESTQ_LOCALIZACAO = " + location,
     "SELECT AESTQ_COD_ITEM,COUNT(*) FROM ADMAESTQ WHERE AESTQ_EMPRESA = " + company +
@@ -89,34 +89,36 @@ const std::string statements[] = {
         " AND ALOCA_BLOQUEADO = 'N' " + access_filter,
     item_total_head + "AESTQ_LOCALIZACAO <> '          ' AND " + total_joins +
         " AND ALOCA_GENERICO <> 'E' ",
-    item_total_head + " AESTQ_LOCALIZACAO  =   'R01       ' AND  AESTQ_LOTE LIKE 'L_T            "
-                      "' AND " + total_joins + " AND ALOCA_BLOQUEADO = 'N' AND ALOCA_GENERICO = 'E' " +
-        access_filter,
+    item_total_head +
+        " AESTQ_LOCALIZACAO  =   'R01       ' AND  AESTQ_LOTE LIKE 'L_T            "
+        "' AND " +
+        total_joins + " AND ALOCA_BLOQUEADO = 'N' AND ALOCA_GENERICO = 'E' " + access_filter,
     "SELECT SUM(AESTQ_QTD_ESTOQUE) FROM VNDADFIT,ADMAESTQ,GRLALOCA WHERE ADFIT_FAM_VENDA = "
-    "'FAM-A     ' AND AESTQ_EMPRESA = " + company + " AND AESTQ_UNIDADE = " + unit +
-        " AND AESTQ_COD_ITEM = ADFIT_COD_ITEM AND " + total_joins +
-        " AND ALOCA_BLOQUEADO = 'N' AND ALOCA_GENERICO = 'S' ",
+    "'FAM-A     ' AND AESTQ_EMPRESA = " +
+        company + " AND AESTQ_UNIDADE = " + unit + " AND AESTQ_COD_ITEM = ADFIT_COD_ITEM AND " +
+        total_joins + " AND ALOCA_BLOQUEADO = 'N' AND ALOCA_GENERICO = 'S' ",
     "SELECT SUM(AESTQ_QTD_ESTOQUE) FROM ENGAITCD,ADMAESTQ,GRLALOCA WHERE AITCD_COMMC_CODE = "
-    "'CM-100    ' AND AESTQ_EMPRESA = " + company + " AND AESTQ_UNIDADE = " + unit +
-        " AND AESTQ_COD_ITEM = AITCD_COD_ITEM AND  AESTQ_LOCALIZACAO LIKE 'R%' AND " +
-        total_joins + " AND ALOCA_BLOQUEIO_MRP = 'N' ",
+    "'CM-100    ' AND AESTQ_EMPRESA = " +
+        company + " AND AESTQ_UNIDADE = " + unit +
+        " AND AESTQ_COD_ITEM = AITCD_COD_ITEM AND  AESTQ_LOCALIZACAO LIKE 'R%' AND " + total_joins +
+        " AND ALOCA_BLOQUEIO_MRP = 'N' ",
 };
 
 TEST(SchemaIndexes, NoStatementScansATable) {
-    TestDatabase database(db::Engine::sqlite);
-    database.load_sample();
-    for (const std::string& statement : statements) {
-        std::string plan;
-        bool scans = false;
-        for (const db::Row& step : database.query("EXPLAIN QUERY PLAN " + statement)) {
-            const std::string detail = step.back().value_or("");
-            plan += "  " + detail + "\n";
-            // "SCAN T" and "SCAN T USING INDEX I" read every row; "SEARCH T USING ..." does not.
-            if (detail.rfind("SCAN ", 0) == 0 && detail.find("CONSTANT ROW") == std::string::npos)
-                scans = true;
-        }
-        EXPECT_FALSE(scans) << statement << "\n" << plan;
+  TestDatabase database(db::Engine::sqlite);
+  database.load_sample();
+  for (const std::string& statement : statements) {
+    std::string plan;
+    bool scans = false;
+    for (const db::Row& step : database.query("EXPLAIN QUERY PLAN " + statement)) {
+      const std::string detail = step.back().value_or("");
+      plan += "  " + detail + "\n";
+      // "SCAN T" and "SCAN T USING INDEX I" read every row; "SEARCH T USING ..." does not.
+      if (detail.rfind("SCAN ", 0) == 0 && detail.find("CONSTANT ROW") == std::string::npos)
+        scans = true;
     }
+    EXPECT_FALSE(scans) << statement << "\n" << plan;
+  }
 }
 
 }  // namespace

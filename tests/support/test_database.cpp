@@ -19,86 +19,91 @@ namespace {
 
 // "stockloc_t_<pid>_<n>_<random>": unique across the processes of a parallel test run.
 std::string unique_name() {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned salt = std::random_device{}();
-    char name[64];
-    std::snprintf(name, sizeof name, "stockloc_t_%ld_%u_%08x", static_cast<long>(getpid()),
-                  counter++, salt);
-    return name;
+  static std::atomic<unsigned> counter{0};
+  static const unsigned salt = std::random_device{}();
+  char name[64];
+  std::snprintf(name, sizeof name, "stockloc_t_%ld_%u_%08x", static_cast<long>(getpid()), counter++,
+                salt);
+  return name;
 }
 
 std::string required_variable(const char* name, db::Engine engine) {
-    const char* value = std::getenv(name);
-    if (!value || !*value)
-        throw std::runtime_error(std::string(name) + " is not set: it must hold the ODBC connection "
-                                 "string of the " + std::string(db::engine_name(engine)) +
-                                 " server for the tests");
-    return value;
+  const char* value = std::getenv(name);
+  if (!value || !*value)
+    throw std::runtime_error(std::string(name) +
+                             " is not set: it must hold the ODBC connection "
+                             "string of the " +
+                             std::string(db::engine_name(engine)) + " server for the tests");
+  return value;
 }
 
 }  // namespace
 
 // The file, schema or database that holds one test's tables; removed on destruction.
 class TestDatabase::Storage {
-public:
-    explicit Storage(db::Engine engine) : engine_(engine) {
-        switch (engine) {
-            case db::Engine::sqlite: {
-                const char* directory = std::getenv("TMPDIR");
-                std::string path = std::string(directory && *directory ? directory : "/tmp") +
-                                   "/stockloc-test-XXXXXX.sqlite";
-                const int fd = mkstemps(path.data(), 7);
-                if (fd < 0) throw std::runtime_error("cannot create a file like " + path);
-                close(fd);
-                name_ = path;
-                connection_string_ = "Driver=SQLite3;Database=" + path + ";Timeout=10000";
-                break;
-            }
-            case db::Engine::postgresql:
-                admin_ = required_variable("STOCKLOC_TEST_PG", engine);
-                name_ = unique_name();
-                administer("CREATE SCHEMA " + name_);
-                connection_string_ =
-                    db::with_attribute(admin_, "ConnSettings", "SET search_path TO " + name_);
-                break;
-            case db::Engine::mariadb:
-                admin_ = required_variable("STOCKLOC_TEST_MARIADB", engine);
-                name_ = unique_name();
-                administer("CREATE DATABASE " + name_);
-                connection_string_ =
-                    db::with_attribute(db::without_attribute(admin_, "DB"), "Database", name_);
-                break;
-        }
+ public:
+  explicit Storage(db::Engine engine) : engine_(engine) {
+    switch (engine) {
+      case db::Engine::sqlite: {
+        const char* directory = std::getenv("TMPDIR");
+        std::string path = std::string(directory && *directory ? directory : "/tmp") +
+                           "/stockloc-test-XXXXXX.sqlite";
+        const int fd = mkstemps(path.data(), 7);
+        if (fd < 0) throw std::runtime_error("cannot create a file like " + path);
+        close(fd);
+        name_ = path;
+        connection_string_ = "Driver=SQLite3;Database=" + path + ";Timeout=10000";
+        break;
+      }
+      case db::Engine::postgresql:
+        admin_ = required_variable("STOCKLOC_TEST_PG", engine);
+        name_ = unique_name();
+        administer("CREATE SCHEMA " + name_);
+        connection_string_ =
+            db::with_attribute(admin_, "ConnSettings", "SET search_path TO " + name_);
+        break;
+      case db::Engine::mariadb:
+        admin_ = required_variable("STOCKLOC_TEST_MARIADB", engine);
+        name_ = unique_name();
+        administer("CREATE DATABASE " + name_);
+        connection_string_ =
+            db::with_attribute(db::without_attribute(admin_, "DB"), "Database", name_);
+        break;
     }
+  }
 
-    ~Storage() {
-        try {
-            switch (engine_) {
-                case db::Engine::sqlite:
-                    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-                        std::remove((name_ + suffix).c_str());
-                    break;
-                case db::Engine::postgresql: administer("DROP SCHEMA " + name_ + " CASCADE"); break;
-                case db::Engine::mariadb: administer("DROP DATABASE " + name_); break;
-            }
-        } catch (const std::exception& e) {
-            std::cerr << "cannot remove test database " << name_ << ": " << e.what() << '\n';
-        }
+  ~Storage() {
+    try {
+      switch (engine_) {
+        case db::Engine::sqlite:
+          for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            std::remove((name_ + suffix).c_str());
+          break;
+        case db::Engine::postgresql:
+          administer("DROP SCHEMA " + name_ + " CASCADE");
+          break;
+        case db::Engine::mariadb:
+          administer("DROP DATABASE " + name_);
+          break;
+      }
+    } catch (const std::exception& e) {
+      std::cerr << "cannot remove test database " << name_ << ": " << e.what() << '\n';
     }
+  }
 
-    const std::string& connection_string() const { return connection_string_; }
-    const std::string& name() const { return name_; }
+  const std::string& connection_string() const { return connection_string_; }
+  const std::string& name() const { return name_; }
 
-private:
-    void administer(const std::string& sql) const {
-        Connection admin(admin_);
-        db::execute(admin.dbc(), sql);
-    }
+ private:
+  void administer(const std::string& sql) const {
+    Connection admin(admin_);
+    db::execute(admin.dbc(), sql);
+  }
 
-    db::Engine engine_;
-    std::string admin_;  // connection string of the server's own database
-    std::string name_;   // file, schema or database
-    std::string connection_string_;
+  db::Engine engine_;
+  std::string admin_;  // connection string of the server's own database
+  std::string name_;   // file, schema or database
+  std::string connection_string_;
 };
 
 TestDatabase::TestDatabase(TestEngine target)
@@ -106,86 +111,87 @@ TestDatabase::TestDatabase(TestEngine target)
       storage_(std::make_unique<Storage>(target.engine)),
       owner_(std::make_unique<Connection>(storage_->connection_string())),
       reader_string_(storage_->connection_string()) {
-    const db::Engine reached = db::detect_engine(owner_->dbc());
-    if (reached != target.engine)
-        throw std::runtime_error("the connection for " + std::string(db::engine_name(target.engine)) +
-                                 " reaches " + std::string(db::engine_name(reached)));
-    db::configure_session(owner_->dbc(), target.engine);
-    db::create_schema(owner_->dbc(), target.engine);
+  const db::Engine reached = db::detect_engine(owner_->dbc());
+  if (reached != target.engine)
+    throw std::runtime_error("the connection for " + std::string(db::engine_name(target.engine)) +
+                             " reaches " + std::string(db::engine_name(reached)));
+  db::configure_session(owner_->dbc(), target.engine);
+  db::create_schema(owner_->dbc(), target.engine);
 
-    const std::string search_path = "SET search_path TO " + storage_->name();
-    switch (target.reader) {
-        case Reader::owner:
-            break;
-        case Reader::standby:
-            reader_string_ = db::with_attribute(
-                required_variable("STOCKLOC_TEST_PG_STANDBY", target.engine), "ConnSettings",
-                search_path);
-            break;
-        case Reader::read_only: {
-            const std::string base = required_variable("STOCKLOC_TEST_PG_READONLY", target.engine);
-            const std::string role = db::attribute(base, "Uid");
-            if (role.empty() || role.find('"') != std::string::npos)
-                throw std::runtime_error("STOCKLOC_TEST_PG_READONLY names no usable role (Uid)");
-            db::execute(owner_->dbc(), "GRANT USAGE ON SCHEMA " + storage_->name() + " TO \"" + role + "\"");
-            db::execute(owner_->dbc(), "GRANT SELECT ON ALL TABLES IN SCHEMA " + storage_->name() +
-                                           " TO \"" + role + "\"");
-            reader_string_ = db::with_attribute(base, "ConnSettings", search_path);
-            break;
-        }
+  const std::string search_path = "SET search_path TO " + storage_->name();
+  switch (target.reader) {
+    case Reader::owner:
+      break;
+    case Reader::standby:
+      reader_string_ =
+          db::with_attribute(required_variable("STOCKLOC_TEST_PG_STANDBY", target.engine),
+                             "ConnSettings", search_path);
+      break;
+    case Reader::read_only: {
+      const std::string base = required_variable("STOCKLOC_TEST_PG_READONLY", target.engine);
+      const std::string role = db::attribute(base, "Uid");
+      if (role.empty() || role.find('"') != std::string::npos)
+        throw std::runtime_error("STOCKLOC_TEST_PG_READONLY names no usable role (Uid)");
+      db::execute(owner_->dbc(),
+                  "GRANT USAGE ON SCHEMA " + storage_->name() + " TO \"" + role + "\"");
+      db::execute(owner_->dbc(), "GRANT SELECT ON ALL TABLES IN SCHEMA " + storage_->name() +
+                                     " TO \"" + role + "\"");
+      reader_string_ = db::with_attribute(base, "ConnSettings", search_path);
+      break;
     }
-    if (target.reader != Reader::owner) {
-        reader_ = std::make_unique<Connection>(reader_string_);
-        if (db::detect_engine(reader_->dbc()) != target.engine)
-            throw std::runtime_error("the reader's connection of " + test_engine_name(target) +
-                                     " reaches another engine");
-        db::configure_session(reader_->dbc(), target.engine);
-        wait_for_reader();
-    }
-    const Connection& reader = reader_ ? *reader_ : *owner_;
-    env_ = reader.env();
-    dbc_ = reader.dbc();
+  }
+  if (target.reader != Reader::owner) {
+    reader_ = std::make_unique<Connection>(reader_string_);
+    if (db::detect_engine(reader_->dbc()) != target.engine)
+      throw std::runtime_error("the reader's connection of " + test_engine_name(target) +
+                               " reaches another engine");
+    db::configure_session(reader_->dbc(), target.engine);
+    wait_for_reader();
+  }
+  const Connection& reader = reader_ ? *reader_ : *owner_;
+  env_ = reader.env();
+  dbc_ = reader.dbc();
 }
 
 TestDatabase::~TestDatabase() = default;
 
 void TestDatabase::wait_for_reader() {
-    if (target_.reader != Reader::standby) return;
-    const db::Rows flushed = db::query(owner_->dbc(), "SELECT pg_current_wal_flush_lsn()");
-    if (flushed.size() != 1 || flushed[0].size() != 1 || !flushed[0][0])
-        throw std::runtime_error("the primary gave no WAL position");
-    const std::string replayed = "SELECT CASE WHEN pg_last_wal_replay_lsn() >= CAST('" +
-                                 *flushed[0][0] + "' AS pg_lsn) THEN 1 ELSE 0 END";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (true) {
-        const db::Rows answer = db::query(reader_->dbc(), replayed);
-        if (!answer.empty() && answer[0][0] == "1") return;
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the standby did not replay up to " + *flushed[0][0] +
-                                     " within a minute");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+  if (target_.reader != Reader::standby) return;
+  const db::Rows flushed = db::query(owner_->dbc(), "SELECT pg_current_wal_flush_lsn()");
+  if (flushed.size() != 1 || flushed[0].size() != 1 || !flushed[0][0])
+    throw std::runtime_error("the primary gave no WAL position");
+  const std::string replayed = "SELECT CASE WHEN pg_last_wal_replay_lsn() >= CAST('" +
+                               *flushed[0][0] + "' AS pg_lsn) THEN 1 ELSE 0 END";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (true) {
+    const db::Rows answer = db::query(reader_->dbc(), replayed);
+    if (!answer.empty() && answer[0][0] == "1") return;
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("the standby did not replay up to " + *flushed[0][0] +
+                               " within a minute");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 void TestDatabase::insert(std::string_view table, const db::Rows& rows) {
-    db::insert_rows(owner_->dbc(), table, rows);
-    wait_for_reader();
+  db::insert_rows(owner_->dbc(), table, rows);
+  wait_for_reader();
 }
 
 void TestDatabase::insert(std::string_view table, const std::vector<std::string>& columns,
                           const db::Rows& rows) {
-    db::insert_rows(owner_->dbc(), table, columns, rows);
-    wait_for_reader();
+  db::insert_rows(owner_->dbc(), table, columns, rows);
+  wait_for_reader();
 }
 
 void TestDatabase::load_sample() {
-    db::load_sample(owner_->dbc());
-    wait_for_reader();
+  db::load_sample(owner_->dbc());
+  wait_for_reader();
 }
 
 void TestDatabase::execute(std::string_view sql) {
-    db::execute(owner_->dbc(), sql);
-    wait_for_reader();
+  db::execute(owner_->dbc(), sql);
+  wait_for_reader();
 }
 
 db::Rows TestDatabase::query(std::string_view sql) { return db::query(owner_->dbc(), sql); }

@@ -1,6 +1,5 @@
 // A fresh, empty database with the schema, on one engine, for one test; removed afterwards.
-#ifndef STOCKLOC_TESTS_SUPPORT_TEST_DATABASE_H
-#define STOCKLOC_TESTS_SUPPORT_TEST_DATABASE_H
+#pragma once
 
 #include <sql.h>
 
@@ -37,51 +36,49 @@ using Connection = db::Connection;
 //                tables, nothing else;
 //   otherwise    the owner's connection itself.
 class TestDatabase {
-public:
-    explicit TestDatabase(TestEngine target);
-    explicit TestDatabase(db::Engine engine) : TestDatabase(TestEngine{engine, Reader::owner}) {}
-    ~TestDatabase();
-    TestDatabase(const TestDatabase&) = delete;
-    TestDatabase& operator=(const TestDatabase&) = delete;
+ public:
+  explicit TestDatabase(TestEngine target);
+  explicit TestDatabase(db::Engine engine) : TestDatabase(TestEngine{engine, Reader::owner}) {}
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
 
-    db::Engine engine() const { return target_.engine; }
-    TestEngine target() const { return target_; }
-    // The reader's handles: what the entries under test are given.
-    SQLHENV env() const { return env_; }
-    SQLHDBC dbc() const { return dbc_; }
-    // The same handles by address, as the entries of the components take them.
-    SQLHENV* env_handle() { return &env_; }
-    SQLHDBC* conn_handle() { return &dbc_; }
-    // Opens another reader's connection to this same database (configure_session is then up
-    // to the caller).
-    const std::string& connection_string() const { return reader_string_; }
-    // The owner's connection.
-    SQLHDBC owner_dbc() const { return owner_->dbc(); }
+  db::Engine engine() const { return target_.engine; }
+  TestEngine target() const { return target_; }
+  // The reader's handles: what the entries under test are given.
+  SQLHENV env() const { return env_; }
+  SQLHDBC dbc() const { return dbc_; }
+  // The same handles by address, as the entries of the components take them.
+  SQLHENV* env_handle() { return &env_; }
+  SQLHDBC* conn_handle() { return &dbc_; }
+  // Opens another reader's connection to this same database (configure_session is then up
+  // to the caller).
+  const std::string& connection_string() const { return reader_string_; }
+  // The owner's connection.
+  SQLHDBC owner_dbc() const { return owner_->dbc(); }
 
-    // Writes as the owner; returns once the reader sees the rows.
-    void insert(std::string_view table, const db::Rows& rows);
-    void insert(std::string_view table, const std::vector<std::string>& columns,
-                const db::Rows& rows);
-    void load_sample();
-    void execute(std::string_view sql);
-    // Reads as the owner.
-    db::Rows query(std::string_view sql);
-    // Returns once the reader has replayed every write of the owner (at once but on the
-    // standby); throws when the standby does not catch up within a minute.
-    void wait_for_reader();
+  // Writes as the owner; returns once the reader sees the rows.
+  void insert(std::string_view table, const db::Rows& rows);
+  void insert(std::string_view table, const std::vector<std::string>& columns,
+              const db::Rows& rows);
+  void load_sample();
+  void execute(std::string_view sql);
+  // Reads as the owner.
+  db::Rows query(std::string_view sql);
+  // Returns once the reader has replayed every write of the owner (at once but on the
+  // standby); throws when the standby does not catch up within a minute.
+  void wait_for_reader();
 
-private:
-    class Storage;
+ private:
+  class Storage;
 
-    TestEngine target_;
-    std::unique_ptr<Storage> storage_;  // declared before the connections: removed after them
-    std::unique_ptr<Connection> owner_;
-    std::string reader_string_;
-    std::unique_ptr<Connection> reader_;  // null when the owner reads
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
+  TestEngine target_;
+  std::unique_ptr<Storage> storage_;  // declared before the connections: removed after them
+  std::unique_ptr<Connection> owner_;
+  std::string reader_string_;
+  std::unique_ptr<Connection> reader_;  // null when the owner reads
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 
 }  // namespace stockloc::testsupport
-
-#endif

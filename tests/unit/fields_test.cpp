@@ -66,9 +66,9 @@ TEST(SignedDigits, NegativeZeroDigitReadsNegativeAndLosesItsSignWhenMadePositive
 
 struct MoveCase {
   const char* value;
-  const char* measure;  // digits 11.3
-  const char* count;    // digits 5.0
-  const char* numparse; // signed digits 18.8
+  const char* measure;   // digits 11.3
+  const char* count;     // digits 5.0
+  const char* numparse;  // signed digits 18.8
 };
 
 std::ostream& operator<<(std::ostream& o, const MoveCase& c) { return o << '"' << c.value << '"'; }
@@ -92,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"0.999", "00000000999", "00000", "000000000099900000"},
         // too large: saturates instead of losing its leading digits
         MoveCase{"123456789.5", "99999999999", "99999", "012345678950000000"},
-        MoveCase{"100000", "00100000000", "99999",
-                 "000010000000000000"},
+        MoveCase{"100000", "00100000000", "99999", "000010000000000000"},
         MoveCase{"99999999999", "99999999999", "99999", "999999999999999999"},
         MoveCase{"", "00000000000", "00000", "000000000000000000"}));
 

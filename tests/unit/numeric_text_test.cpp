@@ -32,23 +32,22 @@ TEST_P(ParseNumber, ReadsTheFormsDriversProduce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseNumber,
-    ::testing::Values(
-        ParseCase{"100.001", "100.001"}, ParseCase{"180.00225000", "180.00225"},
-        ParseCase{"60", "60"}, ParseCase{"-5.5", "-5.5"}, ParseCase{"+3", "3"},
-        ParseCase{".5", "0.5"}, ParseCase{"5.", "5"}, ParseCase{"-0.000", "0"},
-        ParseCase{"1.5E+3", "1500"}, ParseCase{"2e-05", "0.00002"},
-        ParseCase{"1.23456789e2", "123.456789"},
-        ParseCase{"0.123456789", "0.12345678"},          // beyond 8 decimals: cut
-        ParseCase{"12345678901", "9999999999.99999999"},  // beyond 10 digits: saturated
-        ParseCase{"-1e20", "-9999999999.99999999"},
-        ParseCase{"000012.5", "12.5"},
-        ParseCase{"", "0"}, ParseCase{std::string(18, ' '), "0"},
-        ParseCase{std::string("42\0xyz", 6), "42"},       // ends at the NUL
-        ParseCase{"  7 junk", "7"},                       // ends at the space
-        ParseCase{std::string("\0", 1) + "99", "0"},
-        ParseCase{"abc", nullptr}, ParseCase{"-", nullptr}, ParseCase{".", nullptr},
-        ParseCase{"1.2.3", nullptr}, ParseCase{"1e", nullptr}, ParseCase{"1e+", nullptr},
-        ParseCase{"12a", nullptr}, ParseCase{"--1", nullptr}));
+    ::testing::Values(ParseCase{"100.001", "100.001"}, ParseCase{"180.00225000", "180.00225"},
+                      ParseCase{"60", "60"}, ParseCase{"-5.5", "-5.5"}, ParseCase{"+3", "3"},
+                      ParseCase{".5", "0.5"}, ParseCase{"5.", "5"}, ParseCase{"-0.000", "0"},
+                      ParseCase{"1.5E+3", "1500"}, ParseCase{"2e-05", "0.00002"},
+                      ParseCase{"1.23456789e2", "123.456789"},
+                      ParseCase{"0.123456789", "0.12345678"},  // beyond 8 decimals: cut
+                      ParseCase{"12345678901",
+                                "9999999999.99999999"},  // beyond 10 digits: saturated
+                      ParseCase{"-1e20", "-9999999999.99999999"}, ParseCase{"000012.5", "12.5"},
+                      ParseCase{"", "0"}, ParseCase{std::string(18, ' '), "0"},
+                      ParseCase{std::string("42\0xyz", 6), "42"},  // ends at the NUL
+                      ParseCase{"  7 junk", "7"},                  // ends at the space
+                      ParseCase{std::string("\0", 1) + "99", "0"}, ParseCase{"abc", nullptr},
+                      ParseCase{"-", nullptr}, ParseCase{".", nullptr}, ParseCase{"1.2.3", nullptr},
+                      ParseCase{"1e", nullptr}, ParseCase{"1e+", nullptr},
+                      ParseCase{"12a", nullptr}, ParseCase{"--1", nullptr}));
 
 TEST(FitNumberText, KeepsTextThatFitsAndCutsTheFractionOfLongerText) {
   EXPECT_EQ(fit_number_text("180.00225000").view(), "180.00225000      ");

@@ -75,7 +75,9 @@ void require_identifier(std::string_view name) {
   if (!valid) throw Error("42000", "\"" + std::string(name) + "\" is not a table name");
 }
 
-// The columns of a table as the driver describes them: the widths live in the schema only.
+// The columns of a table that its rows give values for, as the driver describes them (the
+// widths live in the schema only): every column but a surrogate key, which the database numbers
+// itself (the driver marks it SQL_DESC_AUTO_UNIQUE_VALUE; MariaDB's is invisible).
 std::vector<Column> describe_table(SQLHDBC dbc, std::string_view table) {
   require_identifier(table);
   Statement statement(dbc);
@@ -83,9 +85,13 @@ std::vector<Column> describe_table(SQLHDBC dbc, std::string_view table) {
   const SQLHSTMT stmt = statement.get();
   SQLSMALLINT count = 0;
   check(SQLNumResultCols(stmt, &count), SQL_HANDLE_STMT, stmt, "describing " + std::string(table));
-  std::vector<Column> columns(static_cast<std::size_t>(count));
+  std::vector<Column> columns;
   for (SQLUSMALLINT i = 1; i <= count; ++i) {
-    Column& column = columns[i - 1];
+    SQLLEN numbered = SQL_FALSE;
+    check(SQLColAttribute(stmt, i, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &numbered),
+          SQL_HANDLE_STMT, stmt, "describing " + std::string(table));
+    if (numbered == SQL_TRUE) continue;
+    Column& column = columns.emplace_back();
     SQLCHAR name[256] = {};
     SQLSMALLINT name_length = 0;
     SQLSMALLINT nullable = 0;
@@ -258,6 +264,12 @@ void insert_positions(SQLHDBC dbc, std::string_view table, const std::vector<Col
 }
 
 }  // namespace
+
+std::vector<std::string> row_columns(SQLHDBC dbc, std::string_view table) {
+  std::vector<std::string> names;
+  for (const Column& column : describe_table(dbc, table)) names.push_back(column.name);
+  return names;
+}
 
 void insert_rows(SQLHDBC dbc, std::string_view table, const Rows& rows) {
   const std::vector<Column> columns = describe_table(dbc, table);

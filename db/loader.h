@@ -42,8 +42,12 @@ using Value = std::optional<std::string>;
 using Row = std::vector<Value>;
 using Rows = std::vector<Row>;
 
+// The columns that a row of a table holds values for, in the table's order: every column but
+// the surrogate key of a table without a natural one, which the database numbers itself.
+std::vector<std::string> row_columns(SQLHDBC dbc, std::string_view table);
+
 // Inserts rows into a table, with bound parameters. Each row holds a value for every column
-// of the table in the table's order, or, with the second form, for the named columns in the
+// of row_columns in that order, or, with the second form, for the named columns in the
 // order named (the other columns are left to their defaults). A value for a CHAR column is
 // sent padded with spaces to the column's width as the driver describes it; a longer value is
 // refused. All rows go in one transaction: when autocommit is on it is turned off, the rows

@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "db/loader.h"
 #include "db/transaction.h"
 
 namespace stockloc::bench {
@@ -16,10 +18,18 @@ constexpr std::size_t kRowsPerStatement = 500;
 // they go in as literals; a value holding a quote would be a generator fault and is refused.
 class TableWriter {
  public:
-  TableWriter(SQLHDBC dbc, std::string_view table) : dbc_(dbc), table_(table) {}
+  // The statements name the columns the generator gives values for: a surrogate key that the
+  // database numbers itself is left out.
+  TableWriter(SQLHDBC dbc, std::string_view table) : dbc_(dbc), head_("INSERT INTO ") {
+    head_ += table;
+    head_ += " (";
+    const std::vector<std::string> columns = db::row_columns(dbc, table);
+    for (std::size_t i = 0; i < columns.size(); ++i) head_ += (i ? "," : "") + columns[i];
+    head_ += ") VALUES (";
+  }
 
   void add(const GeneratedRow& row) {
-    text_ += rows_in_text_ == 0 ? "INSERT INTO " + table_ + " VALUES (" : std::string(",(");
+    text_ += rows_in_text_ == 0 ? head_ : std::string(",(");
     for (std::size_t i = 0; i < row.size(); ++i) {
       if (row[i].find('\'') != std::string::npos)
         throw std::invalid_argument("a generated value holds a quote");
@@ -47,7 +57,7 @@ class TableWriter {
   }
 
   SQLHDBC dbc_;
-  std::string table_;
+  std::string head_;
   std::string text_;
   std::size_t rows_in_text_ = 0;
   std::uint64_t total_ = 0;

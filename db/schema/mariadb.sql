@@ -5,6 +5,11 @@
 -- come back padded to the full width and LIKE sees the padding. Measures are DECIMAL(11,3),
 -- unit measures DECIMAL(15,5), counts INTEGER, dates CHAR(8) holding YYYYMMDD. Any measure may
 -- be NULL.
+--
+-- Every table has a primary key: a Galera cluster replicates rows by it, and one run with
+-- wsrep_mode=REQUIRED_PRIMARY_KEY refuses a table without one. A table without a natural key
+-- has a surrogate, <prefix>_ROW_ID: an INVISIBLE auto-increment column, which neither SELECT *
+-- nor an INSERT without a column list sees, and no statement of the components names.
 
 -- Stock reservations of sales orders.
 CREATE TABLE VNDAOERE (
@@ -14,7 +19,8 @@ CREATE TABLE VNDAOERE (
     AOERE_COD_ITEM     CHAR(16) NOT NULL,
     AOERE_LOTE         CHAR(15) NOT NULL,
     AOERE_LOCALIZACAO  CHAR(10) NOT NULL,
-    AOERE_QTD_RESERVA  DECIMAL(11,3)
+    AOERE_QTD_RESERVA  DECIMAL(11,3),
+    AOERE_ROW_ID       BIGINT UNSIGNED NOT NULL AUTO_INCREMENT INVISIBLE PRIMARY KEY
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_bin;
 -- An order's reservations by item, then location.
 CREATE INDEX VNDAOERE_ORDER ON VNDAOERE
@@ -31,7 +37,8 @@ CREATE TABLE ADMAESTQ (
     AESTQ_LOCALIZACAO  CHAR(10) NOT NULL,
     AESTQ_LOTE         CHAR(15) NOT NULL,
     AESTQ_QTD_ESTOQUE  DECIMAL(11,3),
-    AESTQ_DATA_ENTRADA CHAR(8)
+    AESTQ_DATA_ENTRADA CHAR(8),
+    AESTQ_ROW_ID       BIGINT UNSIGNED NOT NULL AUTO_INCREMENT INVISIBLE PRIMARY KEY
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_bin;
 -- What a location holds, and where an item is stored. Each leads with the location or the
 -- item: company and unit select nearly every row, and an index that begins with them lets a

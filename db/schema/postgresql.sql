@@ -3,6 +3,11 @@
 -- Codes are fixed-width CHAR columns: stored and returned padded to the full width, compared
 -- ignoring trailing spaces, case-sensitive. Measures are DECIMAL(11,3), unit measures
 -- DECIMAL(15,5), counts INTEGER, dates CHAR(8) holding YYYYMMDD. Any measure may be NULL.
+--
+-- Every table has a primary key, so that clusters that replicate by rows accept it. A table
+-- without a natural key has a surrogate, <prefix>_ROW_ID, last: an identity column that the
+-- database numbers itself (an INSERT that gives only the other columns' values fills it). No
+-- statement of the components names it, and the loader leaves it out of the rows it is given.
 
 -- Stock reservations of sales orders.
 CREATE TABLE VNDAOERE (
@@ -12,7 +17,8 @@ CREATE TABLE VNDAOERE (
     AOERE_COD_ITEM     CHAR(16) NOT NULL,
     AOERE_LOTE         CHAR(15) NOT NULL,
     AOERE_LOCALIZACAO  CHAR(10) NOT NULL,
-    AOERE_QTD_RESERVA  DECIMAL(11,3)
+    AOERE_QTD_RESERVA  DECIMAL(11,3),
+    AOERE_ROW_ID       BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY
 );
 -- An order's reservations by item, then location.
 CREATE INDEX VNDAOERE_ORDER ON VNDAOERE
@@ -29,7 +35,8 @@ CREATE TABLE ADMAESTQ (
     AESTQ_LOCALIZACAO  CHAR(10) NOT NULL,
     AESTQ_LOTE         CHAR(15) NOT NULL,
     AESTQ_QTD_ESTOQUE  DECIMAL(11,3),
-    AESTQ_DATA_ENTRADA CHAR(8)
+    AESTQ_DATA_ENTRADA CHAR(8),
+    AESTQ_ROW_ID       BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY
 );
 -- What a location holds, and where an item is stored. Each leads with the location or the
 -- item: company and unit select nearly every row, and an index that begins with them lets a

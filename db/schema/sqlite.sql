@@ -4,6 +4,11 @@
 -- trailing spaces; the loader stores every code padded to the full width, so LIKE (which does
 -- not follow the collation) sees the padding too. Measures are DECIMAL(11,3), unit measures
 -- DECIMAL(15,5), counts INTEGER, dates CHAR(8) holding YYYYMMDD. Any measure may be NULL.
+--
+-- Every table has a primary key, so that a replicated copy of it can tell its rows apart. A
+-- table without a natural key has a surrogate, <prefix>_ROW_ID, last: an alias of the rowid that
+-- the database numbers itself (AUTOINCREMENT, so a key is never given twice). No statement of
+-- the components names it, and the loader leaves it out of the rows it is given.
 
 -- Stock reservations of sales orders.
 CREATE TABLE VNDAOERE (
@@ -13,7 +18,8 @@ CREATE TABLE VNDAOERE (
     AOERE_COD_ITEM     CHAR(16) COLLATE RTRIM NOT NULL,
     AOERE_LOTE         CHAR(15) COLLATE RTRIM NOT NULL,
     AOERE_LOCALIZACAO  CHAR(10) COLLATE RTRIM NOT NULL,
-    AOERE_QTD_RESERVA  DECIMAL(11,3)
+    AOERE_QTD_RESERVA  DECIMAL(11,3),
+    AOERE_ROW_ID       INTEGER PRIMARY KEY AUTOINCREMENT
 );
 -- An order's reservations by item, then location.
 CREATE INDEX VNDAOERE_ORDER ON VNDAOERE
@@ -30,7 +36,8 @@ CREATE TABLE ADMAESTQ (
     AESTQ_LOCALIZACAO  CHAR(10) COLLATE RTRIM NOT NULL,
     AESTQ_LOTE         CHAR(15) COLLATE RTRIM NOT NULL,
     AESTQ_QTD_ESTOQUE  DECIMAL(11,3),
-    AESTQ_DATA_ENTRADA CHAR(8)  COLLATE RTRIM
+    AESTQ_DATA_ENTRADA CHAR(8)  COLLATE RTRIM,
+    AESTQ_ROW_ID       INTEGER PRIMARY KEY AUTOINCREMENT
 );
 -- What a location holds, and where an item is stored. Each leads with the location or the
 -- item: company and unit select nearly every row, and an index that begins with them lets a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
@@ -127,6 +128,50 @@ TEST_P(Fixture, SchemaHasEveryTableEmpty) {
   for (const char* table :
        {"VNDAOERE", "ADMAESTQ", "ENGAITCD", "GRLALOCA", "GRLALOOR", "GRLAMATR", "VNDADFIT"})
     EXPECT_EQ(count(database(), table), 0) << table;
+}
+
+// A replicated cluster may require a primary key on every table (Galera's
+// REQUIRED_PRIMARY_KEY). Where the rows have no natural key the database numbers a surrogate
+// itself: rows equal in every column go in, and the loader's rows leave the key out.
+TEST_P(Fixture, EveryTableHasAPrimaryKey) {
+  for (const char* table :
+       {"VNDAOERE", "ADMAESTQ", "ENGAITCD", "GRLALOCA", "GRLALOOR", "GRLAMATR", "VNDADFIT"}) {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, database().owner_dbc(), &stmt)));
+    std::string name = table;
+    if (GetParam() == Engine::postgresql)  // folded to lower case, unquoted
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0,
+                                             reinterpret_cast<SQLCHAR*>(name.data()),
+                                             static_cast<SQLSMALLINT>(name.size()))))
+        << table;
+    int key_columns = 0;
+    while (SQL_SUCCEEDED(SQLFetch(stmt))) ++key_columns;
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    EXPECT_GT(key_columns, 0) << table;
+  }
+
+  const struct {
+    const char* table;
+    const char* key;
+    db::Row row;
+  } surrogates[] = {
+      {"VNDAOERE", "AOERE_ROW_ID", {"01", "NORTE", "0000000001", "PECA-A", "L1", "R01", "2.000"}},
+      {"ADMAESTQ", "AESTQ_ROW_ID", {"01", "NORTE", "PECA-A", "R01", "L1", "5.000", "20240115"}},
+  };
+  for (const auto& s : surrogates) {
+    const std::vector<std::string> columns = db::row_columns(database().owner_dbc(), s.table);
+    EXPECT_EQ(columns.size(), s.row.size()) << s.table;
+    for (std::string column : columns) {
+      for (char& c : column) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      EXPECT_NE(column, s.key) << s.table;
+    }
+    database().insert(s.table, {s.row, s.row});
+    EXPECT_EQ(single_value(database(),
+                           std::string("SELECT COUNT(DISTINCT ") + s.key + ") FROM " + s.table),
+              "2")
+        << s.table;
+  }
 }
 
 TEST_P(Fixture, CodesComeBackAtFullWidth) {

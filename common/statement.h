@@ -31,7 +31,7 @@
 
 #include "common/call_context.h"
 #include "common/fields.h"
-#include "common/sql.h"
+#include "common/statement_builder.h"
 
 namespace stockloc {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/fields.h"
-#include "common/sql.h"
+#include "common/statement_builder.h"
 #include "stkavail/filters.h"
 #include "stockloc.h"
 

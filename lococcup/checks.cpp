@@ -26,7 +26,7 @@ bool exceeds(Decimal stored, Decimal added, const Maximum& maximum) {
 
 }  // namespace
 
-void items_checks(CallContext& ctx, const Params& p, WorkRecord& w) {
+void items_checks(CallContext& ctx, const Params& p, WorkingRecord& w) {
   if (ctx.ok() && is_yes(p.unique_flag)) check_location_empty(ctx, p);
   if (ctx.ok() && shared(p) && is_no(p.mixed_items_flag)) check_no_other_item(ctx, p);
   if (ctx.ok() && shared(p) && is_yes(p.mixed_items_flag) && !p.items.is_zero()) {
@@ -35,7 +35,7 @@ void items_checks(CallContext& ctx, const Params& p, WorkRecord& w) {
   }
 }
 
-void lots_checks(CallContext& ctx, const Params& p, WorkRecord& w) {
+void lots_checks(CallContext& ctx, const Params& p, WorkingRecord& w) {
   if (ctx.ok() && shared(p) && is_no(p.mixed_lots_flag)) check_no_other_lot(ctx, p);
   if (ctx.ok() && shared(p) && is_yes(p.mixed_lots_flag) && !p.lots.is_zero()) {
     count_other_lots(ctx, p, w);
@@ -43,7 +43,7 @@ void lots_checks(CallContext& ctx, const Params& p, WorkRecord& w) {
   }
 }
 
-void items_to_add_check(CallContext& ctx, const Params& p, WorkRecord& w) {
+void items_to_add_check(CallContext& ctx, const Params& p, WorkingRecord& w) {
   w.items_to_add.set(p.quantity.value());
   const Decimal to_add = w.items_to_add.value();
   if (ctx.ok() && is_yes(p.unique_flag)) check_location_empty(ctx, p);
@@ -58,7 +58,7 @@ void items_to_add_check(CallContext& ctx, const Params& p, WorkRecord& w) {
   }
 }
 
-void lots_to_add_check(CallContext& ctx, const Params& p, WorkRecord& w) {
+void lots_to_add_check(CallContext& ctx, const Params& p, WorkingRecord& w) {
   w.lots_to_add.set(p.quantity.value());
   const Decimal to_add = w.lots_to_add.value();
   if (ctx.ok()) count_item_lots(ctx, p, w);
@@ -70,7 +70,7 @@ void lots_to_add_check(CallContext& ctx, const Params& p, WorkRecord& w) {
   }
 }
 
-void capacity_check(CallContext& ctx, const Params& p, WorkRecord& w) {
+void capacity_check(CallContext& ctx, const Params& p, WorkingRecord& w) {
   w.work_quantity.set(p.quantity.value().abs());
   if (ctx.ok()) read_item_measures(ctx, p, w);
   if (!ctx.ok()) return;

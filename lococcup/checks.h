@@ -9,20 +9,20 @@
 
 #include "common/call_context.h"
 #include "lococcup/params.h"
-#include "lococcup/work_record.h"
+#include "lococcup/working_record.h"
 
 namespace stockloc::lococcup {
 
 // Single use, one item only, or at most `items` distinct items ("01498").
-void items_checks(CallContext& ctx, const Params& p, WorkRecord& w);
+void items_checks(CallContext& ctx, const Params& p, WorkingRecord& w);
 // One lot only, or at most `lots` stock rows of item_code ("01500").
-void lots_checks(CallContext& ctx, const Params& p, WorkRecord& w);
+void lots_checks(CallContext& ctx, const Params& p, WorkingRecord& w);
 // Whether the whole part of `quantity` new items still fits ("01498").
-void items_to_add_check(CallContext& ctx, const Params& p, WorkRecord& w);
+void items_to_add_check(CallContext& ctx, const Params& p, WorkingRecord& w);
 // Whether the whole part of `quantity` new lots of item_code still fits ("01500").
-void lots_to_add_check(CallContext& ctx, const Params& p, WorkRecord& w);
+void lots_to_add_check(CallContext& ctx, const Params& p, WorkingRecord& w);
 // Whether |quantity| more units of item_code fit under the maximum weight, volume and
 // area, checked in that order ("01494", "01495", "01496").
-void capacity_check(CallContext& ctx, const Params& p, WorkRecord& w);
+void capacity_check(CallContext& ctx, const Params& p, WorkingRecord& w);
 
 }  // namespace stockloc::lococcup

@@ -11,22 +11,25 @@
 //   "2", "4" and any other code: nothing at all (no parameter, no database).
 //
 // A measuring function whose read failed answers "09999" and leaves its output at zero.
+#include <array>
+#include <string_view>
+
 #include "common/call_context.h"
 #include "lococcup/checks.h"
 #include "lococcup/measures.h"
 #include "lococcup/params.h"
 #include "lococcup/presence_counts.h"
-#include "lococcup/work_record.h"
+#include "lococcup/working_record.h"
 #include "stockloc.h"
 
 namespace stockloc::lococcup {
 
 namespace {
 
-using Step = void (*)(CallContext&, const Params&, WorkRecord&);
+using CountStep = void (*)(CallContext&, const Params&, WorkingRecord&);
 
 // "1": weight, volume and area := the load stored at the location.
-void report_load(CallContext& ctx, Params& p, WorkRecord& w) {
+void report_load(CallContext& ctx, Params& p, WorkingRecord& w) {
   p.weight.reset();
   p.volume.reset();
   p.area.reset();
@@ -38,57 +41,56 @@ void report_load(CallContext& ctx, Params& p, WorkRecord& w) {
 }
 
 // "3", "5", "6": `out` := the count that `step` leaves in the working record.
-void report_count(CallContext& ctx, const Params& p, WorkRecord& w, CountRef out, Step step,
-                  Decimal WorkRecord::*count) {
+void report_count(CallContext& ctx, const Params& p, WorkingRecord& w, CountRef out, CountStep step,
+                  Decimal WorkingRecord::*count) {
   out.reset();
   if (ctx.ok()) step(ctx, p, w);
   if (ctx.ok()) out.set(w.*count);
 }
 
-void dispatch(CallContext& ctx, Params& p, WorkRecord& w) {
-  switch (p.function_code.view()[0]) {
-    case '1':
-      report_load(ctx, p, w);
-      break;
-    case '3':
-      report_count(ctx, p, w, p.items, count_items, &WorkRecord::item_count);
-      break;
-    case '5':
-      report_count(ctx, p, w, p.lots, count_item_lots, &WorkRecord::lot_count);
-      break;
-    case '6':
-      report_count(ctx, p, w, p.lots, max_lots_per_item, &WorkRecord::lot_count);
-      break;
-    case 'A':
-      items_checks(ctx, p, w);
-      lots_checks(ctx, p, w);
-      break;
-    case 'B':
-      capacity_check(ctx, p, w);
-      break;
-    case 'C':
-      items_checks(ctx, p, w);
-      break;
-    case 'D':
-      lots_checks(ctx, p, w);
-      break;
-    case 'E':
-      lots_to_add_check(ctx, p, w);
-      break;
-    case 'F':
-      check_location_empty(ctx, p);
-      break;
-    case 'G':
-      check_no_other_item(ctx, p);
-      break;
-    case 'H':
-      check_no_other_lot(ctx, p);
-      break;
-    case 'I':
-      items_to_add_check(ctx, p, w);
-      break;
-    default:
-      break;  // "2", "4" and unknown codes
+using Step = void (*)(CallContext&, Params&, WorkingRecord&);
+
+struct Function {
+  std::string_view code;
+  Step step;
+};
+
+constexpr std::array<Function, 13> kFunctions{{
+    {"1", report_load},
+    {"3",
+     [](CallContext& ctx, Params& p, WorkingRecord& w) {
+       report_count(ctx, p, w, p.items, count_items, &WorkingRecord::item_count);
+     }},
+    {"5",
+     [](CallContext& ctx, Params& p, WorkingRecord& w) {
+       report_count(ctx, p, w, p.lots, count_item_lots, &WorkingRecord::lot_count);
+     }},
+    {"6",
+     [](CallContext& ctx, Params& p, WorkingRecord& w) {
+       report_count(ctx, p, w, p.lots, max_lots_per_item, &WorkingRecord::lot_count);
+     }},
+    {"A",
+     [](CallContext& ctx, Params& p, WorkingRecord& w) {
+       items_checks(ctx, p, w);
+       lots_checks(ctx, p, w);
+     }},
+    {"B", [](CallContext& ctx, Params& p, WorkingRecord& w) { capacity_check(ctx, p, w); }},
+    {"C", [](CallContext& ctx, Params& p, WorkingRecord& w) { items_checks(ctx, p, w); }},
+    {"D", [](CallContext& ctx, Params& p, WorkingRecord& w) { lots_checks(ctx, p, w); }},
+    {"E", [](CallContext& ctx, Params& p, WorkingRecord& w) { lots_to_add_check(ctx, p, w); }},
+    {"F", [](CallContext& ctx, Params& p, WorkingRecord&) { check_location_empty(ctx, p); }},
+    {"G", [](CallContext& ctx, Params& p, WorkingRecord&) { check_no_other_item(ctx, p); }},
+    {"H", [](CallContext& ctx, Params& p, WorkingRecord&) { check_no_other_lot(ctx, p); }},
+    {"I", [](CallContext& ctx, Params& p, WorkingRecord& w) { items_to_add_check(ctx, p, w); }},
+}};
+
+// Runs the work of the function code; "2", "4" and unknown codes run nothing.
+void dispatch(CallContext& ctx, Params& p, WorkingRecord& w) {
+  for (const Function& f : kFunctions) {
+    if (p.function_code == f.code) {
+      f.step(ctx, p, w);
+      return;
+    }
   }
 }
 
@@ -119,7 +121,7 @@ extern "C" STOCKLOC_EXPORT int LOCOCCUP(char* function_code, char* item_code, ch
                          DigitsRef<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS>(weight),
                          DigitsRef<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS>(volume),
                          DigitsRef<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS>(area)};
-                     lococcup::WorkRecord w;
+                     lococcup::WorkingRecord w;
                      lococcup::dispatch(ctx, p, w);
                    });
 }

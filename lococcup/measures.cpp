@@ -1,12 +1,12 @@
 #include "lococcup/measures.h"
 
 #include "common/outside_calls.h"
-#include "common/sql.h"
 #include "common/statement.h"
+#include "common/statement_builder.h"
 
 namespace stockloc::lococcup {
 
-void read_item_measures(CallContext& ctx, const Params& p, WorkRecord& w) {
+void read_item_measures(CallContext& ctx, const Params& p, WorkingRecord& w) {
   Sql sql;
   sql.text("SELECT AITCD_VOLUME,AITCD_PESO,AITCD_AREA FROM ENGAITCD WHERE AITCD_COD_ITEM = ")
       .value(p.item_code);
@@ -23,7 +23,7 @@ void read_item_measures(CallContext& ctx, const Params& p, WorkRecord& w) {
   }
 }
 
-void sum_location_load(CallContext& ctx, const Params& p, WorkRecord& w) {
+void sum_location_load(CallContext& ctx, const Params& p, WorkingRecord& w) {
   Sql sql;
   sql.text(
          "SELECT SUM(AITCD_PESO * AESTQ_QTD_ESTOQUE),SUM(AITCD_VOLUME * AESTQ_QTD_ESTOQUE),"

@@ -6,14 +6,14 @@
 
 #include "common/call_context.h"
 #include "lococcup/params.h"
-#include "lococcup/work_record.h"
+#include "lococcup/working_record.h"
 
 namespace stockloc::lococcup {
 
 // unit_volume, unit_weight, unit_area of item_code; zeros when the item has no row.
-void read_item_measures(CallContext& ctx, const Params& p, WorkRecord& w);
+void read_item_measures(CallContext& ctx, const Params& p, WorkingRecord& w);
 // weight_sum, volume_sum, area_sum over the stock rows of the location whose item has a
 // row in ENGAITCD; zeros when the location holds no stock.
-void sum_location_load(CallContext& ctx, const Params& p, WorkRecord& w);
+void sum_location_load(CallContext& ctx, const Params& p, WorkingRecord& w);
 
 }  // namespace stockloc::lococcup

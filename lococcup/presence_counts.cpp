@@ -1,8 +1,8 @@
 #include "lococcup/presence_counts.h"
 
 #include "common/outside_calls.h"
-#include "common/sql.h"
 #include "common/statement.h"
+#include "common/statement_builder.h"
 
 namespace stockloc::lococcup {
 
@@ -42,14 +42,14 @@ void fail_on_row(CallContext& ctx, const Sql& sql, std::string_view code) {
 }
 
 // item_count: one for every group the statement delivers.
-void count_groups(CallContext& ctx, const Sql& sql, WorkRecord& w) {
+void count_groups(CallContext& ctx, const Sql& sql, WorkingRecord& w) {
   Text<STOCKLOC_ITEM_LEN> fetched_item;
   Statement st(ctx, sql, {Column::text(fetched_item)});
   st.for_each_row([&] { w.item_count = w.item_count + Decimal::whole(1); });
 }
 
 // lot_count: the single COUNT(*) that the statement delivers.
-void single_count(CallContext& ctx, const Sql& sql, WorkRecord& w) {
+void single_count(CallContext& ctx, const Sql& sql, WorkingRecord& w) {
   NumberText count_text;
   Statement st(ctx, sql, {Column::number(count_text)});
   if (st.fetch()) w.lot_count = row_count(numparse(ctx, count_text).value());
@@ -71,25 +71,25 @@ void check_no_other_lot(CallContext& ctx, const Params& p) {
   fail_on_row(ctx, sql, STOCKLOC_RC_OTHER_LOT);
 }
 
-void count_other_items(CallContext& ctx, const Params& p, WorkRecord& w) {
+void count_other_items(CallContext& ctx, const Params& p, WorkingRecord& w) {
   Sql sql = other_items(ctx, p);
   sql.text(" GROUP BY AESTQ_COD_ITEM");
   count_groups(ctx, sql, w);
 }
 
-void count_items(CallContext& ctx, const Params& p, WorkRecord& w) {
+void count_items(CallContext& ctx, const Params& p, WorkingRecord& w) {
   Sql sql = location_items(ctx, p);
   sql.text(" GROUP BY AESTQ_COD_ITEM");
   count_groups(ctx, sql, w);
 }
 
-void count_other_lots(CallContext& ctx, const Params& p, WorkRecord& w) {
+void count_other_lots(CallContext& ctx, const Params& p, WorkingRecord& w) {
   Sql sql = location_rows("SELECT COUNT(*)", ctx, p);
   sql.text(" AND AESTQ_COD_ITEM = ").value(p.item_code).text(" AND AESTQ_LOTE <> ").value(p.lot);
   single_count(ctx, sql, w);
 }
 
-void count_item_lots(CallContext& ctx, const Params& p, WorkRecord& w) {
+void count_item_lots(CallContext& ctx, const Params& p, WorkingRecord& w) {
   // The item comes before the location here, unlike in the other statements.
   Sql sql;
   sql.text("SELECT COUNT(*) FROM ADMAESTQ WHERE AESTQ_EMPRESA = ")
@@ -103,7 +103,7 @@ void count_item_lots(CallContext& ctx, const Params& p, WorkRecord& w) {
   single_count(ctx, sql, w);
 }
 
-void max_lots_per_item(CallContext& ctx, const Params& p, WorkRecord& w) {
+void max_lots_per_item(CallContext& ctx, const Params& p, WorkingRecord& w) {
   Sql sql = location_rows("SELECT AESTQ_COD_ITEM,COUNT(*)", ctx, p);
   sql.text(" GROUP BY AESTQ_COD_ITEM");
   Text<STOCKLOC_ITEM_LEN> fetched_item;  // the group's item; not used

@@ -5,7 +5,7 @@
 
 #include "common/call_context.h"
 #include "lococcup/params.h"
-#include "lococcup/work_record.h"
+#include "lococcup/working_record.h"
 
 namespace stockloc::lococcup {
 
@@ -17,14 +17,14 @@ void check_no_other_item(CallContext& ctx, const Params& p);
 void check_no_other_lot(CallContext& ctx, const Params& p);
 
 // item_count: distinct items at the location other than item_code.
-void count_other_items(CallContext& ctx, const Params& p, WorkRecord& w);
+void count_other_items(CallContext& ctx, const Params& p, WorkingRecord& w);
 // item_count: distinct items at the location.
-void count_items(CallContext& ctx, const Params& p, WorkRecord& w);
+void count_items(CallContext& ctx, const Params& p, WorkingRecord& w);
 // lot_count: stock rows of item_code at the location whose lot differs from lot.
-void count_other_lots(CallContext& ctx, const Params& p, WorkRecord& w);
+void count_other_lots(CallContext& ctx, const Params& p, WorkingRecord& w);
 // lot_count: stock rows of item_code at the location.
-void count_item_lots(CallContext& ctx, const Params& p, WorkRecord& w);
+void count_item_lots(CallContext& ctx, const Params& p, WorkingRecord& w);
 // lot_count: the largest number of stock rows that any one item has at the location.
-void max_lots_per_item(CallContext& ctx, const Params& p, WorkRecord& w);
+void max_lots_per_item(CallContext& ctx, const Params& p, WorkingRecord& w);
 
 }  // namespace stockloc::lococcup

@@ -4,7 +4,7 @@
 #include "common/outside_calls.h"
 #include "common/statement.h"
 #include "rsvcheck/callees.h"
-#include "rsvcheck/work.h"
+#include "rsvcheck/phases.h"
 
 namespace stockloc::rsvcheck {
 
@@ -12,7 +12,7 @@ namespace {
 
 const Decimal kOne = Decimal::whole(1);
 
-Sql new_lot_query(const Work& w) {
+Sql new_lot_query(const WorkingRecord& w) {
   Sql sql("SELECT AOERE_COD_ITEM,AOERE_LOTE FROM VNDAOERE WHERE AOERE_EMPRESA = ");
   sql.value(w.ctx.company).text(" AND AOERE_UNIDADE = ").value(w.ctx.unit);
   sql.text(" AND AOERE_NUMERO_OE = ").value(w.order_number);
@@ -35,7 +35,7 @@ bool limits_lots(const LocationEntry& at) {
 
 // The reserved (item, lot) pairs without a stock record at the location, grouped by item;
 // an item whose group STKAVAIL finds no stock of at the location is a new item.
-void scan_new_lots(Work& w) {
+void scan_new_lots(WorkingRecord& w) {
   CallContext& ctx = w.ctx;
   Text<STOCKLOC_ITEM_LEN> row_item;
   Text<STOCKLOC_LOT_LEN> row_lot;
@@ -58,7 +58,7 @@ void scan_new_lots(Work& w) {
   }
 }
 
-void check_limits(Work& w) {
+void check_limits(WorkingRecord& w) {
   CallContext& ctx = w.ctx;
   const LocationEntry& at = w.current;
   if (is_yes(at.unique)) {
@@ -91,7 +91,7 @@ bool exceeds(const Measure& ordered, const Measure& stored, const Measure& maxim
   return !maximum.is_zero() && ordered.value() + stored.value() > maximum.value();
 }
 
-void check_capacity(Work& w) {
+void check_capacity(WorkingRecord& w) {
   CallContext& ctx = w.ctx;
   const LocationEntry& at = w.current;
   if (!ctx.ok()) return;
@@ -111,7 +111,7 @@ void check_capacity(Work& w) {
 
 }  // namespace
 
-void check_location_capacity(Work& w, const LocationEntry& entry) {
+void check_location_capacity(WorkingRecord& w, const LocationEntry& entry) {
   w.new_lots.clear();
   w.new_lot_count = Decimal{};
   w.new_item_count = Decimal{};

@@ -3,13 +3,13 @@
 #include "common/outside_calls.h"
 #include "common/statement.h"
 #include "rsvcheck/callees.h"
-#include "rsvcheck/work.h"
+#include "rsvcheck/phases.h"
 
 namespace stockloc::rsvcheck {
 
 namespace {
 
-Sql item_query(const Work& w) {
+Sql item_query(const WorkingRecord& w) {
   Sql sql("SELECT AOERE_COD_ITEM,SUM(AOERE_QTD_RESERVA) FROM VNDAOERE WHERE AOERE_EMPRESA = ");
   sql.value(w.ctx.company).text(" AND AOERE_UNIDADE = ").value(w.ctx.unit);
   sql.text(" AND AOERE_NUMERO_OE = ").value(w.order_number);
@@ -19,7 +19,7 @@ Sql item_query(const Work& w) {
 
 }  // namespace
 
-void check_item_stock(Work& w) {
+void check_item_stock(WorkingRecord& w) {
   CallContext& ctx = w.ctx;
   Text<STOCKLOC_ITEM_LEN> row_item;
   NumberText reserved_text;
@@ -34,7 +34,7 @@ void check_item_stock(Work& w) {
       w.location_class.set("4");
       w.lot_filter.set("%");
       w.available_quantity.reset();
-      ask_stkavail(w, "3", row_item.data(), w.request.location_filter.data());
+      ask_stkavail(w, "3", row_item.data(), w.params.location_filter.data());
     }
 
     if (ctx.ok() && reserved_quantity.value() > w.available_quantity.value()) {

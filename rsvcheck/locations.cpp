@@ -7,7 +7,7 @@
 #include "common/outside_calls.h"
 #include "common/statement.h"
 #include "rsvcheck/callees.h"
-#include "rsvcheck/work.h"
+#include "rsvcheck/phases.h"
 
 namespace stockloc::rsvcheck {
 
@@ -23,7 +23,7 @@ struct LocationRow {
   NumberText max_weight_text, max_volume_text, max_area_text;
 };
 
-Sql location_query(const Work& w) {
+Sql location_query(const WorkingRecord& w) {
   Sql sql(
       "SELECT AOERE_COD_ITEM,AOERE_LOCALIZACAO,SUM(AOERE_QTD_RESERVA * AITCD_VOLUME),"
       "SUM(AOERE_QTD_RESERVA * AITCD_PESO),SUM(AOERE_QTD_RESERVA * AITCD_AREA),"
@@ -44,7 +44,7 @@ Sql location_query(const Work& w) {
 void add(Measure& sum, const Measure& m) { sum.set(sum.value() + m.value()); }
 
 // Kind, status and the outside programs, on the row that first brought the location.
-void validate_new_location(Work& w, LocationRow& row) {
+void validate_new_location(WorkingRecord& w, LocationRow& row) {
   CallContext& ctx = w.ctx;
   if (ctx.ok() && row.generic == "E") {
     ctx.set_code(STOCKLOC_RC_LOCATION_KIND_E);
@@ -59,10 +59,10 @@ void validate_new_location(Work& w, LocationRow& row) {
       ctx.set_code(STOCKLOC_RC_LOCATION_REJECTED);
     }
   }
-  if (ctx.ok() && is_yes(w.request.location_submit_flag)) ask_auxprogc(w, row.location);
+  if (ctx.ok() && is_yes(w.params.location_submit_flag)) ask_auxprogc(w, row.location);
 }
 
-void place_row(Work& w, LocationRow& row, const LocationEntry& reserved) {
+void place_row(WorkingRecord& w, LocationRow& row, const LocationEntry& reserved) {
   auto known = std::find_if(w.locations.begin(), w.locations.end(),
                             [&](const LocationEntry& e) { return e.location == row.location; });
   if (known != w.locations.end()) {
@@ -77,7 +77,7 @@ void place_row(Work& w, LocationRow& row, const LocationEntry& reserved) {
 
 }  // namespace
 
-void collect_locations(Work& w) {
+void collect_locations(WorkingRecord& w) {
   CallContext& ctx = w.ctx;
   LocationRow row;
   Statement st(

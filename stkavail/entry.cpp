@@ -5,6 +5,7 @@
 #include "common/call_context.h"
 #include "stkavail/params.h"
 #include "stkavail/steps.h"
+#include "stkavail/working_record.h"
 #include "stockloc.h"
 
 namespace stockloc::stkavail {

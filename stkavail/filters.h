@@ -16,7 +16,7 @@
 #pragma once
 
 #include "common/fields.h"
-#include "common/sql.h"
+#include "common/statement_builder.h"
 #include "stockloc.h"
 
 namespace stockloc::stkavail {

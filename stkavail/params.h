@@ -1,9 +1,7 @@
 // The parameters of one STKAVAIL call (the ten of its own; the six context parameters are
-// in the CallContext), viewed in place over the caller's fields, and the working record of
-// the call.
+// in the CallContext), viewed in place over the caller's fields.
 //
-// The caller owns every field; the views live for one call only. The working record is
-// created for each call, so nothing passes from one call to the next.
+// The caller owns every field; the views live for one call only.
 #pragma once
 
 #include "common/fields.h"
@@ -22,14 +20,6 @@ struct Params {
   TextRef<STOCKLOC_LOCATION_CLASS_LEN> location_class;                  // in: "0" to "7"
   TextRef<STOCKLOC_FLAG_LEN> access_flag;                               // in: "N" = unrestricted
   TextRef<STOCKLOC_EMPLOYEE_LEN> employee_registration;                 // in
-};
-
-// The fetch targets of the statements and the converted total.
-struct WorkingRecord {
-  Text<STOCKLOC_ITEM_LEN> fetched_item;                // functions "1" and "6"
-  Digits<STOCKLOC_ENTRY_DATE_LEN> fetched_entry_date;  // function "2", YYYYMMDD
-  NumberText fetched_quantity_text;                    // functions "2" to "5"
-  Measure total_quantity;                              // functions "3" to "5"
 };
 
 }  // namespace stockloc::stkavail

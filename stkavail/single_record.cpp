@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "common/outside_calls.h"
-#include "common/sql.h"
 #include "common/statement.h"
+#include "common/statement_builder.h"
 #include "stkavail/steps.h"
 
 namespace stockloc::stkavail {

@@ -13,8 +13,9 @@
 #pragma once
 
 #include "common/call_context.h"
-#include "common/sql.h"
+#include "common/statement_builder.h"
 #include "stkavail/params.h"
+#include "stkavail/working_record.h"
 
 namespace stockloc::stkavail {
 

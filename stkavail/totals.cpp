@@ -2,8 +2,8 @@
 #include <string_view>
 
 #include "common/outside_calls.h"
-#include "common/sql.h"
 #include "common/statement.h"
+#include "common/statement_builder.h"
 #include "stkavail/filters.h"
 #include "stkavail/steps.h"
 

@@ -1,5 +1,5 @@
-// The working record of one RSVCHECK call: the caller's request, the fields handed to the
-// programs it calls, and the tables that the phases fill.
+// The working record of one RSVCHECK call: the caller's parameters, the fields handed to
+// the programs it calls, and the tables that the phases fill.
 //
 // Every call builds its own record, so nothing one call computes is seen by the next.
 #pragma once
@@ -8,19 +8,10 @@
 
 #include "common/call_context.h"
 #include "common/fields.h"
+#include "rsvcheck/params.h"
 #include "stockloc.h"
 
 namespace stockloc::rsvcheck {
-
-// The caller's own six fields.
-struct Request {
-  DigitsRef<STOCKLOC_ORDER_NUMBER_LEN> order_number;
-  TextRef<STOCKLOC_LOCATION_LEN> location_filter;
-  TextRef<STOCKLOC_FLAG_LEN> access_flag;
-  TextRef<STOCKLOC_FLAG_LEN> location_submit_flag;
-  TextRef<STOCKLOC_USER_CONTEXT_LEN> user_context;
-  TextRef<STOCKLOC_EMPLOYEE_LEN> employee_registration;
-};
 
 // One distinct location of the order, with what the order puts there and its rules.
 struct LocationEntry {
@@ -37,12 +28,12 @@ struct NewLotEntry {
   Decimal lots;  // number of its new lots
 };
 
-struct Work {
-  Work(CallContext& c, const Request& r)
-      : ctx(c), request(r), order_number(r.order_number.value()) {}
+struct WorkingRecord {
+  WorkingRecord(CallContext& c, const Params& p)
+      : ctx(c), params(p), order_number(p.order_number.value()) {}
 
   CallContext& ctx;
-  Request request;
+  Params params;
   // The order number that the statements bind: the caller's digits under the move rule, so
   // a character other than "0" to "9" counts as 0 ("00000001x0" is order 0000000100).
   Digits<STOCKLOC_ORDER_NUMBER_LEN> order_number;
@@ -68,10 +59,5 @@ struct Work {
   Decimal new_lot_count;
   Decimal new_item_count;
 };
-
-// The phases, in the order the entry runs them.
-void check_item_stock(Work& w);
-void collect_locations(Work& w);
-void check_location_capacity(Work& w, const LocationEntry& entry);
 
 }  // namespace stockloc::rsvcheck

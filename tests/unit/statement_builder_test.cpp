@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/fields.h"
-#include "common/sql.h"
+#include "common/statement_builder.h"
 
 namespace stockloc {
 namespace {

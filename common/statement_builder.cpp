@@ -1,4 +1,4 @@
-#include "common/sql.h"
+#include "common/statement_builder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 
 namespace stockloc::lococcup {
 
-struct WorkRecord {
+struct WorkingRecord {
   Measure work_quantity;  // "B": quantity without its sign
   Measure unit_volume;    // one unit of item_code (read_item_measures)
   Measure unit_weight;

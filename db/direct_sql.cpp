@@ -1,6 +1,7 @@
 // Running a statement given as text, for set-up and for tests.
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,10 +16,19 @@ void execute(SQLHDBC dbc, std::string_view sql) {
   statement.execute_direct(sql);
 }
 
-Rows query(SQLHDBC dbc, std::string_view sql) {
+Rows query(SQLHDBC dbc, std::string_view sql, const std::vector<std::string>& parameters) {
   Statement statement(dbc);
-  statement.execute_direct(sql);
   const SQLHSTMT stmt = statement.get();
+  std::vector<SQLLEN> lengths(parameters.size());
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    lengths[i] = static_cast<SQLLEN>(parameters[i].size());
+    const SQLULEN size = std::max<SQLULEN>(1, parameters[i].size());
+    check(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                           SQL_CHAR, size, 0, const_cast<char*>(parameters[i].data()), lengths[i],
+                           &lengths[i]),
+          SQL_HANDLE_STMT, stmt, "binding a parameter");
+  }
+  statement.execute_direct(sql);
 
   SQLSMALLINT columns = 0;
   check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt, "counting result columns");

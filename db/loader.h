@@ -35,6 +35,12 @@ void configure_session(SQLHDBC dbc, Engine engine);
 // or on PostgreSQL into the first schema of its search_path).
 std::string_view schema_script(Engine engine);
 void create_schema(SQLHDBC dbc, Engine engine);
+// The tables the schema script creates, in its order.
+std::vector<std::string> schema_tables(Engine engine);
+// The first of those tables that the connection can read already, or nothing.
+std::optional<std::string> existing_schema_table(SQLHDBC dbc, Engine engine);
+// Drops every table of the schema that exists (with its indexes).
+void drop_schema(SQLHDBC dbc, Engine engine);
 
 // One value per column: text as it is stored (a code, or a number as decimal text such as
 // "12.500"), or NULL.
@@ -75,7 +81,8 @@ std::vector<SampleOrder> sample_orders();
 // Runs one statement; any rows it gives are discarded.
 void execute(SQLHDBC dbc, std::string_view sql);
 // Runs one statement and returns every row, each column as the text the driver gives for it
-// (SQL_C_CHAR), NULL as std::nullopt.
-Rows query(SQLHDBC dbc, std::string_view sql);
+// (SQL_C_CHAR), NULL as std::nullopt. Each "?" of the text takes the next of `parameters`,
+// bound as CHAR of the value's own length (a code at its full width, spaces included).
+Rows query(SQLHDBC dbc, std::string_view sql, const std::vector<std::string>& parameters = {});
 
 }  // namespace stockloc::db

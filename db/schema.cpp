@@ -55,4 +55,35 @@ void create_schema(SQLHDBC dbc, Engine engine) {
     execute(dbc, statement);
 }
 
+std::vector<std::string> schema_tables(Engine engine) {
+  std::vector<std::string> tables;
+  constexpr std::string_view kCreate = "CREATE TABLE ";
+  for (const std::string& statement : split_statements(schema_script(engine))) {
+    const std::size_t at = statement.find(kCreate);
+    if (at == std::string::npos) continue;
+    const std::size_t begin = at + kCreate.size();
+    const std::size_t end = statement.find_first_of(" (\n", begin);
+    tables.push_back(statement.substr(begin, end - begin));
+  }
+  return tables;
+}
+
+std::optional<std::string> existing_schema_table(SQLHDBC dbc, Engine engine) {
+  for (const std::string& table : schema_tables(engine)) {
+    try {
+      query(dbc, "SELECT 1 FROM " + table + " WHERE 1 = 0");
+      return table;
+    } catch (const Error&) {
+      // not there (or not readable): the schema's statement will say which
+    }
+  }
+  return std::nullopt;
+}
+
+void drop_schema(SQLHDBC dbc, Engine engine) {
+  const std::vector<std::string> tables = schema_tables(engine);
+  for (auto table = tables.rbegin(); table != tables.rend(); ++table)
+    execute(dbc, "DROP TABLE IF EXISTS " + *table);
+}
+
 }  // namespace stockloc::db

@@ -4,149 +4,187 @@
 // one line per order and a summary, 0 when every order answered "00000", 1 otherwise (an
 // invalid line counts as not "00000"). The sample: every order of the sample data set with the
 // request it is made for, 0 when each answered the code it is made to show.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 
 #include "db/loader.h"
-#include "host/commands.h"
+#include "host/entry_command.h"
 #include "host/failure.h"
-#include "host/field_input.h"
 #include "host/order_check.h"
 #include "host/order_table.h"
+#include "host/session.h"
 
 namespace stockloc::host {
 
 namespace {
 
-const std::vector<OptionSpec>& options() {
-  static const std::vector<OptionSpec> option_table = [] {
-    std::vector<OptionSpec> own = kOrderRequestOptions;
-    own.push_back(
-        {"orders", "FILE|-", "check every order number of FILE (one a line; - = standard input)"});
-    own.push_back(
-        {"sample", "", "check every order of the sample data set with the request it is made for"});
-    return with_common_options(std::move(own));
-  }();
-  return option_table;
+int run_check_order(std::span<const std::string> words);
+
+const std::vector<OptionSpec> kListOptions = {
+    {"orders", "FILE|-", "check every order number of FILE (one a line; - = standard input)"},
+    {"sample", "", "check every order of the sample data set with the request it is made for"},
+    {"fail-list", "FILE", "with --orders: write the orders that did not answer 00000 to FILE"},
+};
+
+// The request fields: every option of RSVCHECK's table.
+bool request_option(std::string_view name) {
+  for (const FieldSpec& field : kRsvcheckEntry.fields)
+    if (field.option == name && field.name != "company" && field.name != "unit" &&
+        field.name != "db_kind")
+      return true;
+  return false;
 }
 
-void print_help() {
-  std::cout << "usage: stockloc check-order ORDER [options]\n"
-               "       stockloc check-order --orders FILE|- [options]\n"
-               "       stockloc check-order --sample [options]\n"
-               "Validates every reservation of an order (RSVCHECK). ORDER: order_number, "
-               "digits 10.\n\n"
-            << describe_options(options());
-}
-
+// A line of a list: an order number, or the reason it is not one.
 struct ListedOrder {
-  std::size_t line;
+  std::size_t line = 0;
   std::string text;
-  std::optional<OrderNumber> number;
+  std::optional<FieldRecord> record;
   std::string error;
 };
 
-std::vector<ListedOrder> read_order_list(std::istream& in) {
-  std::vector<ListedOrder> orders;
+// Reads the next order of `in`, skipping blank lines and comments; nothing at the end.
+std::optional<ListedOrder> next_order(std::istream& in, std::size_t& line,
+                                      const FieldRecord& request) {
   std::string text;
-  for (std::size_t line = 1; std::getline(in, text); ++line) {
+  while (std::getline(in, text)) {
+    ++line;
     const std::size_t begin = text.find_first_not_of(" \t\r");
     if (begin == std::string::npos || text[begin] == '#') continue;
     text = text.substr(begin, text.find_last_not_of(" \t\r") + 1 - begin);
     ListedOrder order{line, text, std::nullopt, {}};
     try {
-      order.number = read_order_number("order", text);
+      FieldRecord record = request;
+      record.set("order_number", text, "order");
+      order.record = std::move(record);
     } catch (const Failure& e) {
       order.error = e.what();
     }
-    orders.push_back(std::move(order));
+    return order;
   }
-  return orders;
+  return std::nullopt;
 }
 
-std::vector<ListedOrder> read_order_file(const std::string& name) {
-  if (name == "-") return read_order_list(std::cin);
-  std::ifstream file(name);
-  if (!file) usage_error("--orders: cannot read " + name);
-  return read_order_list(file);
+// The list's stream: standard input for "-", else the file (a usage error with the reason
+// when it cannot be read), and its number of lines when that is known beforehand.
+std::istream& open_list(const std::string& name, std::ifstream& file,
+                        std::optional<std::size_t>& lines) {
+  if (name == "-") return std::cin;
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec))
+    usage_error("--orders: " + name + " is a folder, not a list of orders");
+  file.open(name);
+  if (!file) usage_error("--orders: cannot read " + name + ": " + std::strerror(errno));
+  if (std::filesystem::is_regular_file(name, ec)) {
+    std::size_t count = 0;
+    std::string text;
+    while (std::getline(file, text))
+      if (text.find_first_not_of(" \t\r") != std::string::npos &&
+          text[text.find_first_not_of(" \t\r")] != '#')
+        ++count;
+    lines = count;
+    file.clear();
+    file.seekg(0);
+  }
+  return file;
 }
 
-struct SampleCheck {
-  OrderNumber number;
-  OrderRequest request;
-  std::string expected;
-  std::string note;
-};
+// A report with the list's columns (for the CSV header).
+CallReport list_columns(const FieldRecord& request) {
+  CallReport columns;
+  columns.entry = std::string(kRsvcheckEntry.program.entry);
+  report_fields(request, "", columns);
+  return columns;
+}
 
-std::vector<SampleCheck> sample_checks() {
-  std::vector<SampleCheck> checks;
-  for (const db::SampleOrder& order : db::sample_orders()) {
-    SampleCheck check{read_order_number("sample order", order.order_number),
-                      {},
-                      order.expected_code,
-                      order.description};
-    check.request.location_filter = text_field<STOCKLOC_LOCATION_LEN>(
-        {"sample location filter", "location_filter"}, order.location_filter);
-    check.request.access_flag =
-        flag_field({"sample access flag", "access_flag"}, order.access_flag);
-    check.request.employee_registration = text_field<STOCKLOC_EMPLOYEE_LEN>(
-        {"sample employee", "employee_registration"}, order.employee_registration);
-    checks.push_back(std::move(check));
+int run_sample(Session& session, const FieldRecord& request,
+               const std::optional<std::string>& fail_list) {
+  const std::vector<db::SampleOrder> orders = db::sample_orders();
+  OrderTable table(std::cout, session.format(), session.quiet(), orders.size(),
+                   list_columns(request));
+  for (const db::SampleOrder& order : orders) {
+    FieldRecord record = request;
+    record.set("order_number", order.order_number, "sample order");
+    if (!order.location_filter.empty())
+      record.set("location_filter", order.location_filter, "sample location filter");
+    record.set("access_flag", order.access_flag, "sample access flag");
+    if (!order.employee_registration.empty())
+      record.set("employee_registration", order.employee_registration, "sample employee");
+    table.add(check_order(session, session.connection(), std::move(record)), order.description,
+              order.expected_code);
   }
-  return checks;
+  table.finish(fail_list);
+  return table.all_expected() ? kExitOk : kExitCodeSet;
+}
+
+int run_list(Session& session, const FieldRecord& request, std::istream& in,
+             std::optional<std::size_t> lines, const std::optional<std::string>& fail_list) {
+  Connection& connection = session.connection();
+  OrderTable table(std::cout, session.format(), session.quiet(), lines, list_columns(request));
+  std::size_t line = 0;
+  while (std::optional<ListedOrder> order = next_order(in, line, request)) {
+    if (order->record)
+      table.add(check_order(session, connection, std::move(*order->record)));
+    else
+      table.add_invalid(order->line, order->text, order->error);
+  }
+  table.finish(fail_list);
+  return table.all_ok() ? kExitOk : kExitCodeSet;
+}
+
+int run_check_order(std::span<const std::string> words) {
+  const CommandSpec& command = *find_command("check-order");
+  const std::optional<Arguments> arguments = parse_command(words, command);
+  if (!arguments) return kExitOk;
+  const auto& positional = arguments->positional();
+  const bool list = arguments->given("orders");
+  const bool sample = arguments->given("sample");
+  if (positional.size() > 1) usage_error("check-order takes one order number");
+  if ((positional.empty() ? 0 : 1) + (list ? 1 : 0) + (sample ? 1 : 0) != 1)
+    usage_error("check-order needs exactly one of: an order number, --orders FILE|-, --sample");
+  if (sample)
+    for (const FieldSpec& field : kRsvcheckEntry.fields)
+      if (request_option(field.option) && arguments->given(field.option))
+        usage_error("--sample checks each order with its own request; --" +
+                    std::string(field.option) + " does not go with it");
+  const std::optional<std::string> fail_list = arguments->value("fail-list");
+  if (fail_list && positional.size() == 1)
+    usage_error("--fail-list goes with a list of orders (--orders or --sample)");
+
+  FieldRecord request(kRsvcheckEntry.fields);
+  read_fields(request, *arguments);
+  const SessionOptions options = read_session_options(*arguments);
+  // The list is opened before anything is loaded or connected: a list that cannot be read
+  // is a usage error.
+  std::ifstream file;
+  std::optional<std::size_t> lines;
+  std::istream* in = list ? &open_list(*arguments->value("orders"), file, lines) : nullptr;
+  Session session(options, kRsvcheckEntry.program);
+  if (sample) return run_sample(session, request, fail_list);
+  if (list) return run_list(session, request, *in, lines, fail_list);
+
+  const CallReport report = check_order(session, session.connection(), request);
+  if (!session.quiet()) print_report(std::cout, report, session.format());
+  return report.ok() ? kExitOk : kExitCodeSet;
 }
 
 }  // namespace
 
-int run_check_order(std::span<const std::string> words) {
-  const std::optional<CommandLine> command = read_command_line(words, options(), print_help);
-  if (!command) return kExitOk;
-  const Arguments& arguments = command->arguments;
-  const SessionOptions& session_options = command->session;
-  const OrderRequest request = read_order_request(arguments);
-  const auto& positional = arguments.positional();
-  const int modes = (positional.empty() ? 0 : 1) + (arguments.given("orders") ? 1 : 0) +
-                    (arguments.given("sample") ? 1 : 0);
-  if (positional.size() > 1) usage_error("check-order takes one order number");
-  if (modes != 1)
-    usage_error(
-        "check-order needs exactly one of: an order number, --orders FILE|-, "
-        "--sample");
-
-  if (arguments.given("sample")) {
-    for (const OptionSpec& option : kOrderRequestOptions)
-      if (arguments.given(option.name))
-        usage_error("--sample checks each order with its own request; --" +
-                    std::string(option.name) + " does not go with it");
-    const std::vector<SampleCheck> checks = sample_checks();
-    Session session(session_options, kRsvcheck);
-    OrderTable table(std::cout, session.json(), checks.size());
-    for (const SampleCheck& check : checks)
-      table.add(check_order(session, check.number, check.request), check.note, check.expected);
-    table.finish();
-    return table.all_expected() ? kExitOk : kExitCodeSet;
-  }
-
-  if (auto file = arguments.value("orders")) {
-    const std::vector<ListedOrder> orders = read_order_file(*file);
-    Session session(session_options, kRsvcheck);
-    OrderTable table(std::cout, session.json(), orders.size());
-    for (const ListedOrder& order : orders) {
-      if (order.number)
-        table.add(check_order(session, *order.number, request), {}, {});
-      else
-        table.add_invalid(order.line, order.text, order.error);
-    }
-    table.finish();
-    return table.all_ok() ? kExitOk : kExitCodeSet;
-  }
-
-  const OrderNumber number = read_order_number("ORDER", positional.front());
-  Session session(session_options, kRsvcheck);
-  const CallReport report = check_order(session, number, request);
-  print_report(std::cout, report, session.json());
-  return report.ok() ? kExitOk : kExitCodeSet;
+CommandSpec check_order_command() {
+  return with_entry_options(
+      {.name = "check-order",
+       .usage = {"ORDER [options]", "--orders FILE|- [options]", "--sample [options]"},
+       .summary = "validates every reservation of an order (RSVCHECK)",
+       .details = "ORDER: order_number, digits 10. A list: one order number a line (blank "
+                  "lines and lines\nstarting with # are skipped), one result a line, then a "
+                  "summary.\n",
+       .options = kListOptions,
+       .run = &run_check_order},
+      kRsvcheckEntry);
 }
 
 }  // namespace stockloc::host

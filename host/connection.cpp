@@ -26,6 +26,11 @@ std::string connection_string_of(const ConnectionOptions& options, bool& embedde
 
 }  // namespace
 
+void prepare_connection(SQLHDBC dbc, std::optional<db::Engine> engine) {
+  // The session settings under which the entries answer alike on every engine.
+  if (engine) db::configure_session(dbc, *engine);
+}
+
 Connection::Connection(const ConnectionOptions& options) {
   bool embedded = false;
   const std::string connection_string = connection_string_of(options, embedded);
@@ -37,17 +42,15 @@ Connection::Connection(const ConnectionOptions& options) {
     } catch (const db::Error&) {
       engine_.reset();  // an engine the loader does not know: no session settings
     }
-    if (engine_) db::configure_session(connection_->dbc(), *engine_);
-    // The embedded file is ours: one that cannot be read is said so here, not taken for
+    prepare_connection(connection_->dbc(), engine_);
+    // The embedded file is ours: one that is damaged anywhere is said so here, not taken for
     // a failed read of every check.
-    if (embedded) db::query(connection_->dbc(), "SELECT COUNT(*) FROM VNDAOERE");
+    if (embedded) check_embedded_database(connection_->dbc());
   } catch (const db::Error& e) {
     connection_.reset();
     if (embedded)
       unreachable("the embedded database " + description_ +
-                  " cannot be read (stockloc db "
-                  "init rebuilds it): " +
-                  e.what());
+                  " cannot be read (stockloc db init rebuilds it): " + e.what());
     unreachable(e.what());
   }
 }

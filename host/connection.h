@@ -18,6 +18,11 @@
 
 namespace stockloc::host {
 
+// The one place where the host prepares a connection for the entries, right after it
+// connects: every session setting and connection attribute the entries rely on is set here
+// (db::configure_session today), and nowhere else.
+void prepare_connection(SQLHDBC dbc, std::optional<db::Engine> engine);
+
 struct ConnectionOptions {
   std::optional<std::string> connect;     // --connect
   std::optional<std::string> dsn;         // --dsn

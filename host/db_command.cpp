@@ -1,9 +1,11 @@
-// stockloc db init [--sample]: creates the tables the entries read (and fills them with the
-// sample data set) on the connected database: SQLite, PostgreSQL or MariaDB.
+// stockloc db init [--sample] [--replace]: creates the tables the entries read (and fills them
+// with the sample data set) on the connected database: SQLite, PostgreSQL or MariaDB.
 //
 // Without --connect or --dsn it rebuilds the embedded sample database in its place (schema and
-// sample data, whatever --sample says). Exit status 1 when the database refuses the
-// statements (tables that exist already, for one), with the driver's message.
+// sample data, whatever --sample says). On a database that holds a table of the schema
+// already it says which one and stops (exit status 1); --replace drops the schema's tables
+// and creates them anew. A statement the database refuses ends it with status 1 and the
+// driver's message.
 #include <filesystem>
 #include <iostream>
 
@@ -12,7 +14,7 @@
 #include "host/connection.h"
 #include "host/embedded_database.h"
 #include "host/failure.h"
-#include "host/json.h"
+#include "host/report.h"
 #include "host/session.h"
 
 namespace stockloc::host {
@@ -21,54 +23,42 @@ namespace {
 
 const std::vector<OptionSpec>& options() {
   static const std::vector<OptionSpec> option_table = [] {
-    std::vector<OptionSpec> own = {{"sample", "", "also load the sample data set"}};
-    for (const OptionSpec& option : kCommonOptions)
-      if (option.name == "connect" || option.name == "dsn" || option.name == "trace" ||
-          option.name == "json" || option.name == "help")
-        own.push_back(option);
+    std::vector<OptionSpec> own = {
+        {"sample", "", "also load the sample data set"},
+        {"replace", "", "drop the tables of the schema that exist, then create them anew"},
+    };
+    for (const OptionSpec& option : session_options())
+      if (option.name != "suite-root" && option.name != "csv") own.push_back(option);
     return own;
   }();
   return option_table;
 }
 
-void print_help() {
-  std::cout << "usage: stockloc db init [--sample] [--connect STRING | --dsn NAME]\n"
-               "Creates the schema (and the sample data) on the connected database.\n"
-               "Without --connect or --dsn: rebuilds the embedded sample database at\n  "
-            << embedded_database_path().string() << "\n\n"
-            << describe_options(options());
-}
-
-void report(bool json, const std::string& engine, bool sample, const std::string& where) {
-  if (json) {
-    std::cout << JsonObject()
-                     .string("engine", engine)
-                     .boolean("schema", true)
-                     .boolean("sample", sample)
-                     .string("database", where)
-                     .str()
+void report(const SessionOptions& session, const std::string& engine, bool sample, bool replaced,
+            const std::string& where) {
+  if (session.quiet) return;
+  if (session.format == OutputFormat::json) {
+    std::cout << json_line(Json{{"engine", engine},
+                                {"schema", true},
+                                {"sample", sample},
+                                {"replaced", replaced},
+                                {"database", where}})
               << "\n";
   } else {
-    std::cout << "created the schema" << (sample ? " and the sample data" : "") << " on " << engine
-              << " (" << where << ")\n";
+    std::cout << (replaced ? "replaced" : "created") << " the schema"
+              << (sample ? " and the sample data" : "") << " on " << engine << " (" << where
+              << ")\n";
   }
 }
 
-}  // namespace
-
 int run_db(std::span<const std::string> words) {
-  const Arguments arguments = parse_arguments(words, options());
-  if (arguments.given("help")) {
-    print_help();
-    return kExitOk;
-  }
-  const auto& positional = arguments.positional();
+  const std::optional<Arguments> arguments = parse_command(words, *find_command("db"));
+  if (!arguments) return kExitOk;
+  const auto& positional = arguments->positional();
   if (positional.size() != 1 || positional.front() != "init")
-    usage_error("the db command is: stockloc db init [--sample]");
-  ConnectionOptions connection{arguments.value("connect"), arguments.value("dsn"),
-                               arguments.value("trace")};
-  if (connection.connect && connection.dsn) usage_error("--connect and --dsn exclude each other");
-  const bool json = arguments.given("json");
+    usage_error("the db command is: stockloc db init [--sample] [--replace]");
+  const SessionOptions session = read_session_options(*arguments);
+  const ConnectionOptions& connection = session.connection;
 
   if (!connection.connect && !connection.dsn) {
     const std::filesystem::path path = embedded_database_path();
@@ -76,7 +66,7 @@ int run_db(std::span<const std::string> words) {
     std::filesystem::remove(path, ec);
     if (ec) unreachable("cannot remove " + path.string() + ": " + ec.message());
     ensure_embedded_database(path);
-    report(json, "sqlite", true, path.string());
+    report(session, "sqlite", true, true, path.string());
     return kExitOk;
   }
 
@@ -84,16 +74,38 @@ int run_db(std::span<const std::string> words) {
   if (!open.engine())
     unreachable("db init knows SQLite, PostgreSQL and MariaDB; \"" + open.description() +
                 "\" reaches another database");
+  const db::Engine engine = *open.engine();
+  const bool replace = arguments->given("replace");
   try {
-    db::create_schema(open.dbc(), *open.engine());
-    if (arguments.given("sample")) db::load_sample(open.dbc());
+    if (replace) {
+      db::drop_schema(open.dbc(), engine);
+    } else if (const auto table = db::existing_schema_table(open.dbc(), engine)) {
+      std::cerr << "stockloc: the table " << *table << " exists already on " << open.description()
+                << " (stockloc db init --replace drops and recreates "
+                << "the tables)\n";
+      return kExitCodeSet;
+    }
+    db::create_schema(open.dbc(), engine);
+    if (arguments->given("sample")) db::load_sample(open.dbc());
   } catch (const db::Error& e) {
     std::cerr << "stockloc: " << e.what() << "\n";
     return kExitCodeSet;
   }
-  report(json, std::string(db::engine_name(*open.engine())), arguments.given("sample"),
+  report(session, std::string(db::engine_name(engine)), arguments->given("sample"), replace,
          open.description());
   return kExitOk;
+}
+
+}  // namespace
+
+CommandSpec db_command() {
+  return {.name = "db",
+          .usage = {"init [--sample] [--replace] [--connect STRING | --dsn NAME]"},
+          .summary = "creates the schema (and the sample data) on the connected database",
+          .details = "Without --connect or --dsn: rebuilds the embedded sample database.\n",
+          .options = options(),
+          .words = {"init"},
+          .run = &run_db};
 }
 
 }  // namespace stockloc::host

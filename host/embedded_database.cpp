@@ -30,6 +30,15 @@ void fill(const fs::path& path) {
 
 }  // namespace
 
+void check_embedded_database(SQLHDBC dbc) {
+  const db::Rows verdict = db::query(dbc, "PRAGMA quick_check");
+  std::string faults;
+  for (const db::Row& row : verdict)
+    if (!row.empty() && row[0] && *row[0] != "ok") faults += (faults.empty() ? "" : "; ") + *row[0];
+  if (!faults.empty()) throw db::Error("HY000", "the file is damaged: " + faults);
+  db::query(dbc, "SELECT COUNT(*) FROM VNDAOERE");
+}
+
 fs::path embedded_database_path() {
   if (const std::string home = variable("STOCKLOC_HOME"); !home.empty())
     return fs::path(home) / "sample.sqlite";

@@ -7,6 +7,8 @@
 // or two runs at once, never leave a half-filled file behind.
 #pragma once
 
+#include <sql.h>
+
 #include <filesystem>
 #include <string>
 
@@ -16,5 +18,8 @@ std::filesystem::path embedded_database_path();
 std::string embedded_connection_string(const std::filesystem::path& path);
 // Creates the file when it does not exist; throws Failure (exit 3) when it cannot.
 void ensure_embedded_database(const std::filesystem::path& path);
+// Throws db::Error when the open embedded database is damaged anywhere (SQLite's
+// quick_check finds any fault of its pages) or lacks its tables.
+void check_embedded_database(SQLHDBC dbc);
 
 }  // namespace stockloc::host

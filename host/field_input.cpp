@@ -22,6 +22,38 @@ std::string text_kind(std::size_t width) {
   return "text " + std::to_string(width) + " (at most " + std::to_string(width) + " characters)";
 }
 
+// Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing past
+// U+10FFFF.
+bool valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    unsigned min = 0;
+    unsigned code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xc2 && c <= 0xdf) {
+      length = 2, min = 0x80, code = c & 0x1fu;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      length = 3, min = 0x800, code = c & 0x0fu;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      length = 4, min = 0x10000, code = c & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xc0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3fu);
+    }
+    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 void check_text(FieldName name, std::string_view value, std::size_t width) {
@@ -31,6 +63,7 @@ void check_text(FieldName name, std::string_view value, std::size_t width) {
   if (std::any_of(value.begin(), value.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
     refuse(name, value, "holds a control character", text_kind(width));
+  if (!valid_utf8(value)) refuse(name, value, "is not valid UTF-8", text_kind(width));
 }
 
 void check_whole(FieldName name, std::string_view value, std::size_t width) {
@@ -88,15 +121,3 @@ void check_choice(FieldName name, std::string_view value, std::string_view allow
 }
 
 }  // namespace stockloc::host::field_input
-
-namespace stockloc::host {
-
-Text<1> function_code_argument(const Arguments& arguments, std::string_view command,
-                               std::string_view functions, std::string_view what) {
-  if (arguments.positional().size() != 1)
-    usage_error(std::string(command) + " takes one function code (" + std::string(functions) + ")");
-  return choice_field({"FUNCTION", "function_code"}, arguments.positional().front(), functions,
-                      what);
-}
-
-}  // namespace stockloc::host

@@ -49,15 +49,36 @@ Arguments parse_arguments(std::span<const std::string> words,
 }
 
 std::string describe_options(std::span<const OptionSpec> option_table) {
+  constexpr std::size_t kColumn = 32;
+  constexpr std::size_t kWidth = 92;
   std::string text;
   for (const OptionSpec& option : option_table) {
-    std::string head = "  --" + std::string(option.name);
-    if (!option.argument.empty()) head += " " + std::string(option.argument);
-    if (head.size() < 32)
-      head.resize(32, ' ');
+    std::string head = "  --" + option.name;
+    if (!option.argument.empty()) head += " " + option.argument;
+    if (head.size() < kColumn)
+      head.resize(kColumn, ' ');
     else
-      head += "\n" + std::string(32, ' ');
-    text += head + std::string(option.help) + "\n";
+      head += "\n" + std::string(kColumn, ' ');
+    // The help in words, wrapped under its column.
+    std::string line = head;
+    std::size_t used = kColumn;
+    std::size_t at = 0;
+    while (at < option.help.size()) {
+      std::size_t end = option.help.find(' ', at);
+      if (end == std::string::npos) end = option.help.size();
+      const std::string word = option.help.substr(at, end - at);
+      if (used > kColumn && used + 1 + word.size() > kWidth) {
+        line += "\n" + std::string(kColumn, ' ');
+        used = kColumn;
+      } else if (used > kColumn) {
+        line += " ";
+        ++used;
+      }
+      line += word;
+      used += word.size();
+      at = end + 1;
+    }
+    text += line + "\n";
   }
   return text;
 }

@@ -12,9 +12,9 @@
 namespace stockloc::host {
 
 struct OptionSpec {
-  std::string_view name;      // without the leading "--"
-  std::string_view argument;  // what the value is ("TEXT", "S|N"); empty for a switch
-  std::string_view help;
+  std::string name;      // without the leading "--"
+  std::string argument;  // what the value is ("TEXT", "S|N"); empty for a switch
+  std::string help;
 };
 
 class Arguments {

@@ -1,78 +1,67 @@
-// What every command that calls an entry shares: the context fields (company, unit, database
-// kind), the suite tree and the connection.
+// What every command that calls an entry shares: where to connect, the suite tree, the output
+// form, and the connections themselves.
 //
-// Defaults: --company 01, --unit NORTE (those of the sample data set), --db-kind the engine
-// of the connection in capitals ("SQLITE", "POSTGRESQL", "MARIADB"; blank for another).
-// Only "SQLSERVER" changes what the entries do (a statement option).
+// The context fields (company, unit, db_kind) are fields of each entry's table (entries.h);
+// a db_kind not given is set here from the engine of the connection ("SQLITE", "POSTGRESQL",
+// "MARIADB"; blank for another).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "common/fields.h"
 #include "host/connection.h"
+#include "host/fields.h"
 #include "host/options.h"
 #include "host/report.h"
 #include "host/suite.h"
-#include "stockloc.h"
 
 namespace stockloc::host {
 
-// The options every command takes.
-extern const std::vector<OptionSpec> kCommonOptions;
+// The options every command takes: the connection (--connect, --dsn, --trace), the suite
+// tree (--suite-root) and the output (--json, --csv, --quiet), besides --help and --version.
+const std::vector<OptionSpec>& session_options();
+// The options of the help and the version, which every command takes.
+const std::vector<OptionSpec>& convention_options();
 
-// The options of a command followed by the common ones.
-std::vector<OptionSpec> with_common_options(std::vector<OptionSpec> own);
-
-// The context fields and where to connect, checked but not yet used.
 struct SessionOptions {
-  Text<STOCKLOC_COMPANY_LEN> company;
-  Text<STOCKLOC_UNIT_LEN> unit;
-  std::optional<Text<STOCKLOC_DB_KIND_LEN>> db_kind;
   ConnectionOptions connection;
   std::optional<std::string> suite_root;
-  bool json = false;
+  OutputFormat format = OutputFormat::text;
+  bool quiet = false;  // nothing on standard output: the exit status answers
 };
 
+// Checks the session options (--connect and --dsn exclude each other, --json and --csv).
 SessionOptions read_session_options(const Arguments& arguments);
 
-// The words of a command that calls an entry, parsed against its options, and the session
-// options among them; nothing when --help is given, after `print_help` has shown the help.
-struct CommandLine {
-  Arguments arguments;
-  SessionOptions session;
-};
-std::optional<CommandLine> read_command_line(std::span<const std::string> words,
-                                             std::span<const OptionSpec> option_table,
-                                             void (*print_help)());
-
-// The suite and the connection, open.
+// The suite and the connections, open.
 class Session {
  public:
-  // Loads `program` (and what it calls) and connects; Failure (exit 3) when either fails.
+  // Loads `program` (and what it calls); Failure (exit 3) when it cannot. Connects on first
+  // use of connection().
   Session(const SessionOptions& options, const SuiteProgram& program);
 
-  void* entry() const { return entry_; }
-  Connection& connection() { return *connection_; }
-  bool json() const { return json_; }
+  const SessionOptions& options() const { return options_; }
+  OutputFormat format() const { return options_.format; }
+  bool quiet() const { return options_.quiet; }
 
-  // Fresh copies of the context fields for one call.
-  Text<STOCKLOC_COMPANY_LEN> company() const { return company_; }
-  Text<STOCKLOC_UNIT_LEN> unit() const { return unit_; }
-  Text<STOCKLOC_DB_KIND_LEN> db_kind() const { return db_kind_; }
+  // The entry of `program`, loaded (with what it calls) on first use.
+  void* entry(const SuiteProgram& program);
+  // The session's first connection, opened on first use; Failure (exit 3) when it cannot.
+  Connection& connection();
+  // A further connection of the same options (for work in parallel).
+  std::unique_ptr<Connection> connect() const;
 
-  // The context fields as report inputs.
-  void add_context_inputs(CallReport& report) const;
+  // Sets what the session decides of a record: db_kind from the engine when not given.
+  void complete(FieldRecord& record, const Connection& connection) const;
 
  private:
-  Text<STOCKLOC_COMPANY_LEN> company_;
-  Text<STOCKLOC_UNIT_LEN> unit_;
-  Text<STOCKLOC_DB_KIND_LEN> db_kind_;
-  bool json_;
-  void* entry_;
+  SessionOptions options_;
+  Suite suite_;
+  std::map<std::string, void*, std::less<>> entries_;
   std::unique_ptr<Connection> connection_;
 };
 

@@ -38,6 +38,9 @@
 
 #include <sql.h>
 
+/* STOCKLOC_VERSION_STRING ("0.1.0"), STOCKLOC_VERSION_MAJOR, _MINOR, _PATCH. */
+#include "stockloc_version.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

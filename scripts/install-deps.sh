@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that stockloc builds, runs and tests with (as root).
+# Installs the Debian packages that stockloc needs (as root).
+#   scripts/install-deps.sh main    what the main job needs to build and run stockloc on the
+#                                   embedded SQLite database: the build tools, the JSON
+#                                   library, unixODBC and the SQLite driver
+#   scripts/install-deps.sh         all of that and what the tests need: the PostgreSQL and
+#                                   MariaDB servers and drivers, the test and benchmark
+#                                   libraries, clang (fuzzing, formatting), valgrind, gnuplot
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
-  unixodbc unixodbc-dev libsqliteodbc odbc-postgresql odbc-mariadb
-  postgresql mariadb-server
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  gnuplot-nox valgrind clang libclang-rt-14-dev clang-format
+  build-essential cmake pkg-config nlohmann-json3-dev
+  unixodbc unixodbc-dev libsqliteodbc
 )
+if [ "${1:-test}" != main ]; then
+  packages+=(
+    odbc-postgresql odbc-mariadb postgresql mariadb-server
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    gnuplot-nox valgrind clang libclang-rt-14-dev clang-format
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The main job on a fresh Debian machine (as root): installs what is missing, builds the suite
-# and the host, and validates every order of the embedded sample database (created on first
-# use), one line per order with its code and meaning. Exit status 0 when every order answers
-# its expected code.
+# The main job on a fresh Debian machine (as root): installs what it needs (the build tools,
+# unixODBC and the SQLite driver; not the servers or test tools), builds the suite and the
+# host, and validates every order of the embedded sample database (created on first use), one
+# line per order with its code and meaning. Exit status 0 when every order answers its
+# expected code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh stockloc SQLNOTE NUMPARSE AUXPROGA AUXPROGB AUXPROGC STKAVAIL LOCOCCUP RSVCHECK
+scripts/install-deps.sh main
+STOCKLOC_BUILD_TESTS=OFF scripts/build.sh stockloc SQLNOTE NUMPARSE AUXPROGA AUXPROGB AUXPROGC STKAVAIL LOCOCCUP RSVCHECK
 exec build/stockloc check-order --sample

@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include "stockloc.h"
 
 #include "db/loader.h"
 #include "tests/host/host_fixture.h"
-#include "tests/host/json_reader.h"
+#include "tests/host/json_lines.h"
 
 namespace stockloc::testing_host {
 namespace {
@@ -23,25 +27,27 @@ TEST_F(HostTest, SampleRunAnswersEveryOrderWithItsCode) {
 
   const RunResult json = stockloc({"check-order", "--sample", "--json"});
   ASSERT_EQ(json.status, 0) << json.err;
-  const std::vector<JsonValue> lines = parse_json_lines(json.out);
+  const std::vector<Json> lines = parse_json_lines(json.out);
   const std::vector<db::SampleOrder> orders = db::sample_orders();
   ASSERT_EQ(lines.size(), orders.size() + 1);
   for (std::size_t i = 0; i < orders.size(); ++i) {
-    EXPECT_EQ(lines[i]["order_number"].text, orders[i].order_number);
-    EXPECT_EQ(lines[i]["return_code"].text, orders[i].expected_code) << orders[i].description;
-    EXPECT_TRUE(lines[i]["as_expected"].boolean);
-    EXPECT_FALSE(lines[i]["meaning"].text.empty());
+    EXPECT_EQ(lines[i]["entry"], "RSVCHECK");
+    EXPECT_EQ(lines[i]["inputs"]["order_number"], orders[i].order_number);
+    EXPECT_EQ(lines[i]["return_code"], orders[i].expected_code) << orders[i].description;
+    EXPECT_TRUE(lines[i]["as_expected"]);
+    EXPECT_FALSE(lines[i]["meaning"].get<std::string>().empty());
     // The text run shows the same code on the order's line.
     EXPECT_THAT(text.out, HasSubstr(orders[i].order_number + "  " + orders[i].expected_code));
   }
-  EXPECT_EQ(lines.back()["summary"]["orders"].text, std::to_string(orders.size()));
-  EXPECT_EQ(lines.back()["summary"]["unexpected"].text, "0");
+  EXPECT_EQ(lines.back()["summary"]["orders"], orders.size());
+  EXPECT_EQ(lines.back()["summary"]["unexpected"], 0);
 }
 
 struct OrderCase {
   std::vector<std::string> args;
   std::string code;
   int status;
+  bool reservations = true;  // false: the report notes that the order has none
 };
 
 TEST_F(HostTest, CheckOrderGivesTheCodeAndItsExitStatus) {
@@ -52,21 +58,30 @@ TEST_F(HostTest, CheckOrderGivesTheCodeAndItsExitStatus) {
       {{"14", "--access-flag", "S", "--employee-registration", "MAT-A"}, "00490", 1},
       {{"14", "--location-filter=EXP-01"}, "00490", 1},
       {{"14", "--location-filter", "EXP%"}, "00000", 0},
-      {{"2", "--unit", "OESTE"}, "00000", 0},  // no reservations in 01/OESTE
+      {{"2", "--unit", "OESTE"}, "00000", 0, false},  // no reservations in 01/OESTE
+      {{"99999"}, "00000", 0, false},                 // no such order
   };
   for (const OrderCase& c : cases) {
     std::vector<std::string> args = {"check-order", "--json"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = stockloc(args);
     ASSERT_EQ(r.status, c.status) << c.args.front() << r.err;
-    const JsonValue report = parse_json(r.out);
-    EXPECT_EQ(report["entry"].text, "RSVCHECK");
-    EXPECT_EQ(report["return_code"].text, c.code) << c.args.front();
-    EXPECT_EQ(report["ok"].boolean, c.code == "00000");
-    EXPECT_EQ(report["result"].kind, JsonValue::Kind::number);
-    EXPECT_EQ(report["inputs"]["order_number"].text.size(), 10u);
-    EXPECT_EQ(report["inputs"]["db_kind"].text, "SQLITE");
+    const Json report = parse_json(r.out);
+    EXPECT_EQ(report["entry"], "RSVCHECK");
+    EXPECT_EQ(report["return_code"], c.code) << c.args.front();
+    EXPECT_EQ(report["ok"], c.code == "00000");
+    EXPECT_TRUE(report["result"].is_number_integer());
+    EXPECT_EQ(report["inputs"]["order_number"], c.args.front());  // as entered
+    EXPECT_EQ(report["inputs"]["db_kind"], "SQLITE");
+    EXPECT_TRUE(report["outputs"].empty());
+    EXPECT_EQ(report.contains("notes"), !c.reservations) << c.args.front();
+    if (!c.reservations) {
+      EXPECT_EQ(report["notes"][0], "the order has no reservations");
+    }
   }
+  const RunResult text = stockloc({"check-order", "99999"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_THAT(text.out, HasSubstr("note: the order has no reservations"));
 }
 
 TEST_F(HostTest, TextReportShowsCodeMeaningAndResult) {
@@ -121,14 +136,23 @@ TEST_F(HostTest, StockAndOccupancyDecodeTheirOutputs) {
     args.push_back("--json");
     const RunResult r = stockloc(args);
     ASSERT_EQ(r.status, c.code == "00000" ? 0 : 1) << c.args[0] << " " << c.args[1] << r.err;
-    const JsonValue report = parse_json(r.out);
-    EXPECT_EQ(report["function"].text, c.args[1]);
-    EXPECT_EQ(report["return_code"].text, c.code);
-    const JsonValue& value = report["outputs"][c.output];
-    if (c.value.empty())
-      EXPECT_EQ(value.kind, JsonValue::Kind::null);
-    else
-      EXPECT_EQ(value.text, c.value) << c.args[0] << " " << c.args[1] << " " << c.output;
+    const Json report = parse_json(r.out);
+    EXPECT_EQ(report["function"], c.args[1]);
+    EXPECT_EQ(report["return_code"], c.code);
+    const Json& value = report["outputs"][c.output];
+    if (c.value.empty()) {
+      EXPECT_TRUE(value.is_null());
+    } else if (value.is_string()) {
+      EXPECT_EQ(value, c.value) << c.args[0] << " " << c.args[1] << " " << c.output;
+    } else {  // a number: exactly the decimal
+      EXPECT_EQ(value.get<double>(), std::stod(c.value))
+          << c.args[0] << " " << c.args[1] << " " << c.output;
+    }
+    // The same call in text shows the decimal with its field's decimals.
+    args.pop_back();
+    if (!c.value.empty()) {
+      EXPECT_THAT(stockloc(args).out, HasSubstr(c.value)) << c.args[0] << " " << c.args[1];
+    }
   }
 }
 
@@ -153,7 +177,7 @@ TEST_F(HostTest, ChecksOfLococcupAnswerWithTheirCodes) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = stockloc(args);
     EXPECT_EQ(r.status, c.status) << c.args.front() << r.err;
-    EXPECT_EQ(parse_json(r.out)["return_code"].text, c.code) << c.args.front();
+    EXPECT_EQ(parse_json(r.out)["return_code"], c.code) << c.args.front();
   }
 }
 
@@ -163,6 +187,8 @@ struct BadCase {
 };
 
 TEST_F(HostTest, BadOptionsAreRefusedBeforeAnyCall) {
+  const fs::path folder = home() / "a-folder";
+  fs::create_directories(folder);
   const BadCase cases[] = {
       {{"check-order", "12345678901"},
        "ORDER: \"12345678901\" has 11 digits; order_number is digits 10"},
@@ -187,10 +213,16 @@ TEST_F(HostTest, BadOptionsAreRefusedBeforeAnyCall) {
       {{"check-order", "1", "--json=yes"}, "--json takes no value"},
       {{"check-order", "1", "--unit", "A", "--unit", "B"}, "more than once"},
       {{"check-order", "1", "--connect", "x", "--dsn", "y"}, "exclude each other"},
-      {{"check-order", "--orders", "/nonexistent/list"}, "cannot read /nonexistent/list"},
-      {{"occupancy", "1"}, "needs --location"},
+      {{"check-order", "1", "--json", "--csv"}, "--json and --csv exclude each other"},
+      {{"check-order", "1", "--fail-list", "x"}, "--fail-list goes with a list"},
+      {{"check-order", "--orders", "/nonexistent/list"},
+       "--orders: cannot read /nonexistent/list: No such file or directory"},
+      {{"check-order", "--orders", folder.string()}, "is a folder, not a list of orders"},
+      {{"occupancy", "1"}, "occupancy 1 needs --location"},
+      {{"occupancy", "B", "--location", "R01"}, "occupancy B needs --item-code and --quantity"},
       {{"occupancy", "Z", "--location", "R01"}, "not a function of LOCOCCUP"},
       {{"occupancy", "a", "--location", "R01"}, "not a function of LOCOCCUP"},
+      {{"occupancy"}, "occupancy takes a function code"},
       {{"occupancy", "B", "--location", "R01", "--quantity", "1.2345"},
        "--quantity: \"1.2345\" has 4 decimals; quantity is signed digits 11.3"},
       {{"occupancy", "B", "--location", "R01", "--quantity", "123456789"}, "has 9 integer digits"},
@@ -205,10 +237,15 @@ TEST_F(HostTest, BadOptionsAreRefusedBeforeAnyCall) {
        "item_code is text 16"},
       {{"occupancy", "A", "--location", "R01", "--lot", "ABCDEFGHIJKLMNOP"}, "lot is text 15"},
       {{"stock", "7"}, "not a function of STKAVAIL"},
-      {{"stock", "3", "--location-class", "8"}, "not a location class"},
+      {{"stock", "1"}, "stock 1 needs --item-code and --location"},
+      {{"stock", "2", "--item-code", "PECA-A"}, "stock 2 needs --location and --lot"},
+      {{"stock", "4"}, "stock 4 needs --group-code"},
+      {{"stock", "3", "--item-code", "A", "--location-class", "8"}, "not a location class"},
       {{"stock", "4", "--group-code", "ABCDEFGHIJK"}, "group_code is text 10"},
-      {{"stock", "1", "--location", "ABCDEFGHIJK"}, "location is text 10"},
-      {{"stock", "3", "--access-flag", "X"}, "--access-flag"},
+      {{"stock", "1", "--item-code", "A", "--location", "ABCDEFGHIJK"}, "location is text 10"},
+      {{"stock", "3", "--item-code", "A", "--access-flag", "X"}, "--access-flag"},
+      {{"stock", "3", "--item-code", "PECA-\xff"}, "--item-code: \"PECA-\xff\" is not valid UTF-8"},
+      {{"stock", "3", "--item-code", "\xc0\xaf"}, "is not valid UTF-8"},  // an overlong "/"
       {{"db", "drop"}, "stockloc db init"},
       {{"frobnicate"}, "unknown command"},
   };
@@ -219,6 +256,11 @@ TEST_F(HostTest, BadOptionsAreRefusedBeforeAnyCall) {
     const RunResult r = stockloc(args);
     EXPECT_EQ(r.status, 2) << c.args.front() << " " << c.message;
     EXPECT_THAT(r.err, HasSubstr(c.message));
+    // The message names the help of the command it came from.
+    const std::string help = c.args.front() == "frobnicate"
+                                 ? "stockloc --help"
+                                 : "stockloc " + c.args.front() + " --help";
+    EXPECT_THAT(r.err, HasSubstr("(" + help + " shows the usage)")) << c.message;
     EXPECT_EQ(r.out, "");
     // No call: no connection was opened, so neither a trace nor the embedded database.
     EXPECT_FALSE(fs::exists(trace)) << c.message;
@@ -231,7 +273,8 @@ TEST_F(HostTest, UnreachableDatabaseOrSuiteEndsWithStatus3) {
   EXPECT_EQ(driver.status, 3);
   EXPECT_THAT(driver.err, HasSubstr("NoSuchDriver"));
 
-  const RunResult dsn = stockloc({"stock", "1", "--dsn", "stockloc-no-such-dsn"});
+  const RunResult dsn =
+      stockloc({"stock", "1", "--item-code", "A", "--location", "B", "--dsn", "stockloc-no-dsn"});
   EXPECT_EQ(dsn.status, 3);
   EXPECT_THAT(dsn.err, HasSubstr("Data source name not found"));
 
@@ -253,8 +296,7 @@ TEST_F(HostTest, UnreachableDatabaseOrSuiteEndsWithStatus3) {
   EXPECT_THAT(partial.err, HasSubstr("cannot load " + (tree / "PGMS/STK/STKAVAIL.so").string()));
   EXPECT_EQ(partial.out, "");
   // LOCOCCUP itself is there.
-  EXPECT_EQ(stockloc({"occupancy", "2", "--location", "R01", "--suite-root", tree.string()}).status,
-            0);
+  EXPECT_EQ(stockloc({"occupancy", "2", "--suite-root", tree.string()}).status, 0);
 }
 
 TEST_F(HostTest, ListOfGoodAndBadOrders) {
@@ -265,42 +307,150 @@ TEST_F(HostTest, ListOfGoodAndBadOrders) {
   EXPECT_THAT(text.out, HasSubstr("0000000002  00490"));
   EXPECT_THAT(text.out, HasSubstr("0000000013  00000"));
   EXPECT_THAT(text.out, HasSubstr("not checked: line 5: order: \"abc\" is not made of digits"));
-  EXPECT_THAT(text.out, HasSubstr("3 orders checked, 2 invalid lines"));
+  EXPECT_THAT(text.out, HasSubstr("3 orders checked, 2 invalid lines in "));
+  EXPECT_THAT(text.out, HasSubstr("orders/s)"));
+  EXPECT_THAT(text.out, HasSubstr("not 00000: 0000000002\n"));
 
   const RunResult json = stockloc({"check-order", "--orders", "-", "--json"}, with_input(list));
   EXPECT_EQ(json.status, 1);
-  const std::vector<JsonValue> lines = parse_json_lines(json.out);
+  const std::vector<Json> lines = parse_json_lines(json.out);
   ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[0]["return_code"].text, "00000");
-  EXPECT_EQ(lines[1]["return_code"].text, "00490");
-  EXPECT_EQ(lines[2]["line"].text, "5");
-  EXPECT_EQ(lines[2]["input"].text, "abc");
-  EXPECT_EQ(lines[3]["order_number"].text, "0000000013");
-  EXPECT_EQ(lines[4]["input"].text, "12345678901");
-  const JsonValue& summary = lines[5]["summary"];
-  EXPECT_EQ(summary["orders"].text, "3");
-  EXPECT_EQ(summary["invalid"].text, "2");
-  EXPECT_EQ(summary["codes"]["00000"].text, "2");
-  EXPECT_EQ(summary["codes"]["00490"].text, "1");
+  // A list line has the shape of a single call's report.
+  const Json single = parse_json(stockloc({"check-order", "2", "--json"}).out);
+  EXPECT_EQ(lines[1], single);
+  EXPECT_EQ(lines[0]["return_code"], "00000");
+  EXPECT_EQ(lines[2]["line"], 5);
+  EXPECT_EQ(lines[2]["input"], "abc");
+  EXPECT_EQ(lines[3]["inputs"]["order_number"], "13");
+  EXPECT_EQ(lines[4]["input"], "12345678901");
+  const Json& summary = lines[5]["summary"];
+  EXPECT_EQ(summary["orders"], 3);
+  EXPECT_EQ(summary["invalid"], 2);
+  EXPECT_EQ(summary["codes"]["00000"], 2);
+  EXPECT_EQ(summary["codes"]["00490"], 1);
+  EXPECT_EQ(summary["not_ok"], Json::array({"0000000002"}));
+  EXPECT_TRUE(summary["seconds"].is_number());
 
   // From a file, every order passing: exit status 0; the request options apply to each.
   const fs::path file = home() / "orders.txt";
   std::ofstream(file) << "14\n1\n";
   EXPECT_EQ(stockloc({"check-order", "--orders", file.string()}).status, 0);
-  const RunResult restricted = stockloc({"check-order", "--orders", file.string(), "--json",
-                                         "--access-flag", "S", "--employee-registration", "MAT-A"});
+  const fs::path failed = home() / "failed.txt";
+  const RunResult restricted =
+      stockloc({"check-order", "--orders", file.string(), "--json", "--access-flag", "S",
+                "--employee-registration", "MAT-A", "--fail-list", failed.string()});
   EXPECT_EQ(restricted.status, 1);
-  EXPECT_EQ(parse_json_lines(restricted.out)[0]["return_code"].text, "00490");
+  EXPECT_EQ(parse_json_lines(restricted.out)[0]["return_code"], "00490");
+  std::ifstream in(failed);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "0000000014\n");
+}
+
+// The fields of one CSV line (RFC 4180 quoting).
+std::vector<std::string> csv_fields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(HostTest, CsvHasAHeaderAndOneRowPerResult) {
+  const std::vector<std::string> single = lines_of(stockloc({"check-order", "2", "--csv"}).out);
+  ASSERT_EQ(single.size(), 2u);
+  const std::vector<std::string> header = csv_fields(single[0]);
+  const std::vector<std::string> row = csv_fields(single[1]);
+  ASSERT_EQ(header.size(), row.size());
+  EXPECT_EQ(header[2], "order_number");
+  EXPECT_EQ(row[2], "2");
+  const auto column = [&](const std::string& name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  EXPECT_EQ(row.at(column("return_code")), "00490");
+  // The meaning holds a comma and an apostrophe: quoted, read back whole.
+  EXPECT_EQ(row.at(column("meaning")),
+            "an item's reserved quantity exceeds its available quantity");
+
+  const std::vector<std::string> stock = lines_of(
+      stockloc({"stock", "3", "--item-code", "PECA-A", "--location-class", "4", "--csv"}).out);
+  ASSERT_EQ(stock.size(), 2u);
+  const std::vector<std::string> stock_header = csv_fields(stock[0]);
+  const std::vector<std::string> stock_row = csv_fields(stock[1]);
+  const auto quantity = std::find(stock_header.begin(), stock_header.end(), "quantity");
+  ASSERT_NE(quantity, stock_header.end());
+  EXPECT_EQ(stock_row.at(static_cast<std::size_t>(quantity - stock_header.begin())), "1540.000");
+
+  // A list: the same columns on every row, a line that is not an order included; the summary
+  // goes to standard error.
+  const RunResult list =
+      stockloc({"check-order", "--orders", "-", "--csv"}, with_input("1\nx,y\n2\n"));
+  const std::vector<std::string> rows = lines_of(list.out);
+  ASSERT_EQ(rows.size(), 4u);
+  for (const std::string& line : rows)
+    EXPECT_EQ(csv_fields(line).size(), csv_fields(rows[0]).size()) << line;
+  EXPECT_EQ(csv_fields(rows[2])[2], "x,y");
+  EXPECT_THAT(list.err, HasSubstr("2 orders checked, 1 invalid line"));
+}
+
+TEST_F(HostTest, QuietPrintsNothingAndAnswersByStatus) {
+  const RunResult failing = stockloc({"check-order", "2", "--quiet"});
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_EQ(failing.out, "");
+  const RunResult list =
+      stockloc({"check-order", "--orders", "-", "--quiet"}, with_input("1\n14\n"));
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out, "");
+  EXPECT_EQ(list.err, "");
+}
+
+TEST_F(HostTest, JsonIsValidUtf8WhateverTheInput) {
+  // Text in UTF-8 goes through as entered.
+  const RunResult accented = stockloc({"stock", "3", "--item-code", "PEÇA-Ä", "--json"});
+  ASSERT_EQ(accented.status, 0) << accented.err;
+  EXPECT_EQ(parse_json(accented.out)["inputs"]["item_code"], "PEÇA-Ä");
+  // A list line that is not UTF-8 is not an order; its JSON line is still valid (the bytes
+  // replaced by U+FFFD) and the parser, strict about UTF-8, reads it.
+  const RunResult list =
+      stockloc({"check-order", "--orders", "-", "--json"}, with_input("1\n\xff\xfe\n"));
+  const std::vector<Json> lines = parse_json_lines(list.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1]["input"], "\xef\xbf\xbd\xef\xbf\xbd");
 }
 
 TEST_F(HostTest, ProgressBarOnlyOnATerminal) {
   std::string list;
   for (int i = 0; i < 30; ++i) list += std::to_string(i % 16 + 1) + "\n";
+  const fs::path file = home() / "orders.txt";
+  std::ofstream(file) << list;
   const RunResult terminal =
-      stockloc({"check-order", "--orders", "-", "--json"}, with_input(list, true));
+      stockloc({"check-order", "--orders", file.string(), "--json"}, with_input("", true));
   EXPECT_EQ(terminal.status, 1);
   EXPECT_THAT(terminal.err, HasSubstr("30/30"));
+  EXPECT_THAT(terminal.err, HasSubstr("/s"));
+  EXPECT_THAT(terminal.err, HasSubstr("s left"));
   EXPECT_EQ(parse_json_lines(terminal.out).size(), 31u);  // the bar never reaches the results
+
+  // Standard input: the length is not known, the bar counts what is done.
+  const RunResult streamed =
+      stockloc({"check-order", "--orders", "-", "--json"}, with_input(list, true));
+  EXPECT_THAT(streamed.err, HasSubstr("checked"));
 
   const RunResult piped = stockloc({"check-order", "--orders", "-", "--json"}, with_input(list));
   EXPECT_EQ(piped.err, "");
@@ -334,27 +484,98 @@ TEST_F(HostTest, EmbeddedDatabaseLivesWhereDocumented) {
   EXPECT_TRUE(fs::exists(home() / ".local" / "share" / "stockloc" / "sample.sqlite"));
 }
 
-TEST_F(HostTest, DbInitRebuildsTheEmbeddedDatabase) {
+// Overwrites `length` bytes of `file` at `offset` with `byte`.
+void overwrite(const fs::path& file, std::streamoff offset, std::size_t length, char byte) {
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(offset);
+  const std::string bytes(length, byte);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(HostTest, DamagedEmbeddedDatabaseIsReportedAndRebuilt) {
   ASSERT_EQ(stockloc({"check-order", "1"}).status, 0);
-  // A broken file in its place is replaced by a fresh one.
-  std::ofstream(home() / "sample.sqlite", std::ios::trunc) << "not a database";
-  EXPECT_EQ(stockloc({"check-order", "1"}).status, 3);
+  const fs::path file = home() / "sample.sqlite";
+  const std::string hint = "cannot be read (stockloc db init rebuilds it)";
+  struct Damage {
+    std::string what;
+    std::streamoff offset;  // from the end of the file when negative
+    std::size_t length;
+  };
+  const Damage damages[] = {
+      {"the whole file", 0, 0},
+      {"a page in the middle", 0, 0},
+      {"the last page", -4096, 4096},
+  };
+  for (const Damage& damage : damages) {
+    ASSERT_EQ(stockloc({"db", "init"}).status, 0);
+    const auto size = static_cast<std::streamoff>(fs::file_size(file));
+    if (damage.what == "the whole file")
+      std::ofstream(file, std::ios::trunc) << "not a database";
+    else if (damage.what == "a page in the middle")
+      overwrite(file, size / 2 / 4096 * 4096, 4096, '\x5a');
+    else
+      overwrite(file, size + damage.offset, damage.length, '\x5a');
+    const RunResult r = stockloc({"check-order", "1"});
+    EXPECT_EQ(r.status, 3) << damage.what << r.out;
+    EXPECT_THAT(r.err, HasSubstr(hint)) << damage.what;
+    EXPECT_EQ(r.out, "") << damage.what;
+  }
   const RunResult init = stockloc({"db", "init", "--json"});
   ASSERT_EQ(init.status, 0) << init.err;
-  EXPECT_EQ(parse_json(init.out)["engine"].text, "sqlite");
+  EXPECT_EQ(parse_json(init.out)["engine"], "sqlite");
   EXPECT_EQ(stockloc({"check-order", "--sample"}).status, 0);
 }
 
-TEST_F(HostTest, HelpAndUsage) {
+TEST_F(HostTest, HelpVersionAndUsage) {
   const RunResult help = stockloc({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, HasSubstr((home() / "sample.sqlite").string()));
+  EXPECT_EQ(stockloc({"-h"}).out, help.out);
+  const std::string version = "stockloc " STOCKLOC_VERSION_STRING "\n";
+  EXPECT_EQ(stockloc({"--version"}).out, version);
   for (const char* command : {"check-order", "occupancy", "stock", "db"}) {
-    const RunResult r = stockloc({command, "--help"});
-    EXPECT_EQ(r.status, 0) << command;
-    EXPECT_THAT(r.out, HasSubstr("--json")) << command;
+    for (const char* flag : {"--help", "-h"}) {
+      const RunResult r = stockloc({command, flag});
+      EXPECT_EQ(r.status, 0) << command;
+      EXPECT_THAT(r.out, HasSubstr("usage: stockloc " + std::string(command))) << command;
+      EXPECT_THAT(r.out, HasSubstr("--json")) << command;
+      EXPECT_THAT(r.out, HasSubstr("--quiet")) << command;
+    }
+    const RunResult v = stockloc({command, "--version"});
+    EXPECT_EQ(v.status, 0) << command;
+    EXPECT_EQ(v.out, version) << command;
   }
+  // The help names each function's required options.
+  EXPECT_THAT(stockloc({"stock", "--help"}).out, HasSubstr("(required by 1, 2, 3 and 6)"));
   EXPECT_EQ(stockloc({}).status, 2);
+}
+
+// What bash completes for `line` (the words typed so far; the last one is being completed).
+std::string complete(const fs::path& script, const std::string& line) {
+  const std::string program = "source " + script.string() + "; COMP_WORDS=(" + line +
+                              "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))"
+                              "; _stockloc; echo \"${COMPREPLY[*]}\"";
+  return run({"/bin/bash", "-c", program}).out;
+}
+
+TEST_F(HostTest, BashCompletionAndManPageNameTheOptions) {
+  const fs::path script = home() / "completion.bash";
+  const RunResult made = stockloc({"completion", "bash"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::ofstream(script) << made.out;
+  EXPECT_EQ(complete(script, "stockloc che"), "check-order\n");
+  EXPECT_EQ(complete(script, "stockloc check-order --access-f"), "--access-flag\n");
+  EXPECT_EQ(complete(script, "stockloc check-order --access-flag ''"), "S N\n");
+  EXPECT_EQ(complete(script, "stockloc stock ''"), "1 2 3 4 5 6\n");
+  EXPECT_EQ(complete(script, "stockloc occupancy B --qua"), "--quantity\n");
+  EXPECT_EQ(complete(script, "stockloc db ''"), "init\n");
+
+  const RunResult manual = stockloc({"manual"});
+  ASSERT_EQ(manual.status, 0) << manual.err;
+  EXPECT_THAT(manual.out, HasSubstr(".TH STOCKLOC 1"));
+  for (const char* option : {"location\\-filter", "mixed\\-items\\-flag", "group\\-code", "replace",
+                             "fail\\-list", "version"})
+    EXPECT_THAT(manual.out, HasSubstr(".B \\-\\-" + std::string(option))) << option;
 }
 
 }  // namespace

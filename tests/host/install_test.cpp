@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "tests/host/host_fixture.h"
-#include "tests/host/json_reader.h"
+#include "tests/host/json_lines.h"
 
 namespace stockloc::testing_host {
 namespace {
@@ -29,11 +29,13 @@ class InstallTest : public HostTest {
 };
 
 TEST_F(InstallTest, InstalledTreeServesTheExampleHost) {
-  for (const char* file : {"bin/stockloc", "include/stockloc.h", "lib/stockloc/PGMS/SQLNOTE.so",
-                           "lib/stockloc/PGMS/NUMPARSE.so", "lib/stockloc/PGMS/STK/RSVCHECK.so",
-                           "lib/stockloc/PGMS/STK/STKAVAIL.so", "lib/stockloc/PGMS/STK/LOCOCCUP.so",
-                           "lib/stockloc/PGMS/STK/AUXPROGA.so",
-                           "lib/cmake/stockloc/stocklocConfig.cmake", "lib/pkgconfig/stockloc.pc"})
+  for (const char* file :
+       {"bin/stockloc", "include/stockloc.h", "lib/stockloc/PGMS/SQLNOTE.so",
+        "lib/stockloc/PGMS/NUMPARSE.so", "lib/stockloc/PGMS/STK/RSVCHECK.so",
+        "lib/stockloc/PGMS/STK/STKAVAIL.so", "lib/stockloc/PGMS/STK/LOCOCCUP.so",
+        "lib/stockloc/PGMS/STK/AUXPROGA.so", "lib/cmake/stockloc/stocklocConfig.cmake",
+        "lib/pkgconfig/stockloc.pc", "include/stockloc_version.h", "share/man/man1/stockloc.1",
+        "share/bash-completion/completions/stockloc"})
     EXPECT_TRUE(fs::exists(prefix_ / file)) << file;
 
   // The installed stockloc finds <prefix>/lib/stockloc by itself, and makes its sample.
@@ -41,7 +43,7 @@ TEST_F(InstallTest, InstalledTreeServesTheExampleHost) {
   const RunOptions with_home = with_environment({{"STOCKLOC_HOME", home().string()}});
   const RunResult installed = run({stockloc_exe, "check-order", "2", "--json"}, with_home);
   ASSERT_EQ(installed.status, 1) << installed.err;
-  EXPECT_EQ(parse_json(installed.out)["return_code"].text, "00490");
+  EXPECT_EQ(parse_json(installed.out)["return_code"], "00490");
   EXPECT_EQ(run({stockloc_exe, "check-order", "--sample"}, with_home).status, 0);
   const std::string sample = "Driver=SQLite3;Database=" + (home() / "sample.sqlite").string();
 

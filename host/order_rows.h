@@ -1,0 +1,25 @@
+// The reservation rows of an order, read by the host itself for what RSVCHECK does not
+// report: whether the order has any, and what each holds (explain.h). The values are bound
+// parameters at their fields' widths, as the entries send them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/connection.h"
+#include "host/fields.h"
+
+namespace stockloc::host {
+
+struct Reservation {
+  std::string item;      // trimmed
+  std::string lot;       // trimmed
+  std::string location;  // trimmed
+  std::string quantity;  // the driver's text of the reserved quantity; empty for NULL
+};
+
+// The rows of the order of `record` (an RSVCHECK record: order_number, company, unit), by
+// item, location and lot. Throws db::Error when the read fails.
+std::vector<Reservation> order_reservations(Connection& connection, const FieldRecord& record);
+
+}  // namespace stockloc::host

@@ -4,9 +4,9 @@
  *
  *   check_order CONNECTION_STRING ORDER [COMPANY UNIT]
  *
- * COMPANY and UNIT default to "01" and "NORTE" (those of the sample data set). Exit status 0
- * when the order passes ("00000"), 1 for any other code, 2 for bad usage, 3 when the database
- * cannot be reached.
+ * COMPANY and UNIT default to "01" and "NORTE" (those of the sample data set); the fields are
+ * filled with the helpers of include/stockloc_fields.h. Exit status 0 when the order passes
+ * ("00000"), 1 for any other code, 2 for bad usage, 3 when the database cannot be reached.
  */
 #include <sql.h>
 #include <sqlext.h>
@@ -14,27 +14,7 @@
 #include <string.h>
 
 #include "stockloc.h"
-
-/* A text field: left-aligned, padded with spaces, no NUL. Returns 0 when it does not fit. */
-static int put_text(char* field, size_t width, const char* value) {
-  size_t length = strlen(value);
-  if (length > width) return 0;
-  memcpy(field, value, length);
-  memset(field + length, ' ', width - length);
-  return 1;
-}
-
-/* A digits field: right-aligned with leading zeros. Returns 0 for anything but digits. */
-static int put_digits(char* field, size_t width, const char* value) {
-  size_t length = strlen(value);
-  size_t i;
-  if (length == 0 || length > width) return 0;
-  for (i = 0; i < length; ++i)
-    if (value[i] < '0' || value[i] > '9') return 0;
-  memset(field, '0', width - length);
-  memcpy(field + (width - length), value, length);
-  return 1;
-}
+#include "stockloc_fields.h"
 
 static void print_diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
   SQLCHAR state[SQL_SQLSTATE_SIZE + 1];
@@ -68,17 +48,17 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: check_order CONNECTION_STRING ORDER [COMPANY UNIT]\n");
     return 2;
   }
-  if (!put_digits(order_number, sizeof order_number, argv[2]) ||
-      !put_text(company, sizeof company, argc == 5 ? argv[3] : "01") ||
-      !put_text(unit, sizeof unit, argc == 5 ? argv[4] : "NORTE")) {
+  if (!stockloc_put_digits(order_number, sizeof order_number, 0, argv[2]) ||
+      !stockloc_put_text(company, sizeof company, argc == 5 ? argv[3] : "01") ||
+      !stockloc_put_text(unit, sizeof unit, argc == 5 ? argv[4] : "NORTE")) {
     fprintf(stderr, "check_order: ORDER is up to %d digits, COMPANY text %d, UNIT text %d\n",
             STOCKLOC_ORDER_NUMBER_LEN, STOCKLOC_COMPANY_LEN, STOCKLOC_UNIT_LEN);
     return 2;
   }
-  put_text(location_filter, sizeof location_filter, "");
-  put_text(user_context, sizeof user_context, "");
-  put_text(employee_registration, sizeof employee_registration, "");
-  put_text(db_kind, sizeof db_kind, "");
+  stockloc_put_text(location_filter, sizeof location_filter, "");
+  stockloc_put_text(user_context, sizeof user_context, "");
+  stockloc_put_text(employee_registration, sizeof employee_registration, "");
+  stockloc_put_text(db_kind, sizeof db_kind, "");
 
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);

@@ -17,6 +17,7 @@ if [ "${1:-test}" != main ]; then
     odbc-postgresql odbc-mariadb postgresql mariadb-server
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     gnuplot-nox valgrind clang libclang-rt-14-dev clang-format
+    dpkg-dev lintian
   )
 fi
 

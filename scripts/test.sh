@@ -9,7 +9,8 @@
 # below the range of ports the kernel hands to outgoing connections.
 # Arguments go to ctest. Then, with the servers still up: the whole suite again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer,
-# and a short run of every fuzz target.
+# and a short run of every fuzz target. Last, the Debian packages: built, checked with lintian,
+# installed into this machine, used, removed (scripts/package-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -58,6 +59,7 @@ export STOCKLOC_TEST_ENGINES=sqlite,postgresql,mariadb,pg-standby,pg-readonly
 scripts/sanitize.sh | tee "$work/ctest-sanitized.log"
 scripts/tsan.sh
 scripts/fuzz.sh
+scripts/package-test.sh
 
 # One closing line for the whole run: every test of both ctest runs passed to get here.
 passed=$(grep -h -o 'tests failed out of [0-9]*' "$work/ctest.log" "$work/ctest-sanitized.log" |

@@ -62,6 +62,18 @@ dpkg_waiting -i "${debs[@]}" >/dev/null
 for p in "${packages[@]}"; do installed "$p" || { echo "$p not installed" >&2; exit 1; }; done
 mapfile -t owned < <(dpkg -L "${packages[@]}" | sort -u)
 
+# One version: the packages', the command's, the header's, pkg-config's, the CMake package's.
+upstream=${version%-*}
+[ "$(stockloc --version)" = "stockloc $upstream" ]
+[ "$(pkg-config --modversion stockloc)" = "$upstream" ]
+printf '#include <stdio.h>\n#include <stockloc.h>\nint main(void) { puts(STOCKLOC_VERSION_STRING); return 0; }\n' \
+  >"$work/version.c"
+"${CC:-cc}" "$work/version.c" $(pkg-config --cflags stockloc) -o "$work/version"
+[ "$("$work/version")" = "$upstream" ]
+# The man page and the completion come with the command.
+dpkg -L stockloc | grep -qx /usr/share/man/man1/stockloc.1.gz
+dpkg -L stockloc | grep -qx /usr/share/bash-completion/completions/stockloc
+
 # The installed command, on its own sample in a home of the test's.
 home=$work/home
 mkdir -p "$home"
@@ -70,9 +82,9 @@ sample="Driver=SQLite3;Database=$home/sample.sqlite"
 
 # The example of stockloc-dev, built against the installed packages, both ways.
 examples=/usr/share/doc/stockloc-dev/examples
-cmake -S "$examples" -B "$work/example-build" >/dev/null
-grep -qx "stockloc_DIR:PATH=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake/stockloc" \
-  "$work/example-build/CMakeCache.txt"
+cmake -S "$examples" -B "$work/example-build" >"$work/example-configure.out"
+grep -q "stockloc $upstream in /usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake/stockloc" \
+  "$work/example-configure.out"
 cmake --build "$work/example-build" >/dev/null
 "${CC:-cc}" -std=c11 -Wall -Wextra -Wpedantic -Werror "$examples/check_order.c" -o "$work/check_order_pc" \
   $(pkg-config --cflags --libs stockloc)

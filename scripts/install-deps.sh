@@ -14,7 +14,7 @@ packages=(
 )
 if [ "${1:-test}" != main ]; then
   packages+=(
-    odbc-postgresql odbc-mariadb postgresql mariadb-server
+    odbc-postgresql odbc-mariadb postgresql mariadb-server galera-4 rsync pgpool2
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     gnuplot-nox valgrind clang libclang-rt-14-dev clang-format
     dpkg-dev lintian

@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # A private MariaDB server for the tests.
 #
-#   scripts/mariadb-server.sh start DIR PORT   create a server in DIR/data if there is none,
+#   scripts/mariadb-server.sh start DIR PORT [OPTION...]
+#                                              create a server in DIR/data if there is none,
 #                                              start it on 127.0.0.1:PORT, create the database
 #                                              "stockloc" and the account "stockloc" (which
 #                                              may create and drop databases stockloc...);
 #                                              prints the ODBC connection string on standard
-#                                              output
+#                                              output. OPTIONs go to the server as they stand
 #   scripts/mariadb-server.sh stop DIR         stop the server of DIR
 #   scripts/mariadb-server.sh status DIR       exit 0 when it runs
 #
 # The account's password is STOCKLOC_TEST_MARIADB_PASSWORD when set, otherwise the one kept
 # in DIR/password, which a first start generates. The server keeps CHAR values at full width
-# (sql_mode PAD_CHAR_TO_FULL_LENGTH). Run as root; the server runs as the user mysql. Both
-# commands may be repeated.
+# (sql_mode PAD_CHAR_TO_FULL_LENGTH). The server reads no option file but the one that
+# STOCKLOC_MARIADB_CONFIG names, when set (scripts/galera-cluster.sh makes its nodes so). Run as
+# root; the server runs as the user mysql. Both commands may be repeated.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start DIR PORT | stop DIR | status DIR" >&2
+    echo "usage: $0 start DIR PORT [OPTION...] | stop DIR | status DIR" >&2
     exit 2
 }
 
@@ -27,11 +29,14 @@ log() { echo "mariadb-server: $*" >&2; }
 command=$1
 dir=$2
 port=${3:-}
+server_options=("${@:4}")
 [[ $dir == /* ]] || dir=$(pwd)/$dir
 server_user=mysql
 data=$dir/data
 socket=$dir/mariadb.sock
 pid_file=$dir/mariadb.pid
+option_file=(--no-defaults)
+[[ -n ${STOCKLOC_MARIADB_CONFIG:-} ]] && option_file=(--defaults-file="$STOCKLOC_MARIADB_CONFIG")
 sql_mode=STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION,PAD_CHAR_TO_FULL_LENGTH
 
 server_pid() {
@@ -67,16 +72,19 @@ start)
         log "starting on 127.0.0.1:$port"
         # In a session of its own, holding none of the caller's descriptors, so that the
         # server outlives this script and a caller reading its output is not kept waiting.
-        (cd / && exec setsid mariadbd --no-defaults --user="$server_user" --datadir="$data" \
+        (cd / && exec setsid mariadbd "${option_file[@]}" --user="$server_user" --datadir="$data" \
             --port="$port" --bind-address=127.0.0.1 --socket="$socket" --pid-file="$pid_file" \
-            --log-error="$dir/mariadb.log" --sql-mode="$sql_mode") </dev/null >/dev/null 2>&1 &
+            --log-error="$dir/mariadb.log" --sql-mode="$sql_mode" "${server_options[@]}") \
+            </dev/null >/dev/null 2>&1 &
         pid=$!
-        for _ in $(seq 1 60); do
-            as_root -e "SELECT 1" >/dev/null 2>&1 && break
+        # Ready when it reads a table (a node of a cluster answers "SELECT 1" before it has
+        # joined, and refuses every read of a table until then).
+        for _ in $(seq 1 300); do
+            as_root -e "SELECT COUNT(*) FROM mysql.db" >/dev/null 2>&1 && break
             kill -0 "$pid" 2>/dev/null || break
-            sleep 1
+            sleep 0.2
         done
-        as_root -e "SELECT 1" >/dev/null 2>&1 || {
+        as_root -e "SELECT COUNT(*) FROM mysql.db" >/dev/null 2>&1 || {
             log "could not start; the end of $dir/mariadb.log:"
             tail -n 5 "$dir/mariadb.log" >&2
             exit 1

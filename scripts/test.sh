@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The whole test run on a fresh Debian machine (as root): installs what is missing, builds,
-# starts private servers (PostgreSQL, a hot standby of it, MariaDB), runs every test on every
-# engine, stops the servers.
+# starts private servers (PostgreSQL, a hot standby of it, MariaDB, a 3-node Galera cluster, a
+# PostgreSQL primary with two standbys behind pgpool-II), runs every test on every engine,
+# stops the servers.
 #
-# Engines: sqlite, postgresql, mariadb, pg-standby (the entries read through the standby) and
-# pg-readonly (the entries read as a role granted only USAGE and SELECT). Ports:
-# STOCKLOC_PG_PORT (25432), STOCKLOC_PG_STANDBY_PORT (25433), STOCKLOC_MARIADB_PORT (23306),
-# below the range of ports the kernel hands to outgoing connections.
+# Engines: sqlite, postgresql, mariadb, pg-standby (the entries read through the standby),
+# pg-readonly (the entries read as a role granted only USAGE and SELECT), galera (the entries
+# read through node 2 of the cluster, the fixtures write through node 1) and pg-pool (the
+# entries read through pgpool, the fixtures write on the primary). Ports: STOCKLOC_PG_PORT
+# (25432), STOCKLOC_PG_STANDBY_PORT (25433), STOCKLOC_MARIADB_PORT (23306), and those of
+# scripts/galera-cluster.sh (24061-24063, 24571-24573, 24581-24583, 24591-24593) and
+# scripts/pg-cluster.sh (25441-25443, 25998, 25999), below the range of ports the kernel hands
+# to outgoing connections. The clusters come up while the build runs.
 # Arguments go to ctest. Then, with the servers still up: the whole suite again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer,
 # and a short run of every fuzz target. Last, the Debian packages: built, checked with lintian,
@@ -17,7 +22,6 @@ root=$PWD
 
 scripts/install-deps.sh
 scripts/check-format.sh
-scripts/build.sh
 
 work=$(mktemp -d /tmp/stockloc-test.XXXXXX)
 chmod 755 "$work"
@@ -25,13 +29,25 @@ pg_port=${STOCKLOC_PG_PORT:-25432}
 standby_port=${STOCKLOC_PG_STANDBY_PORT:-25433}
 mariadb_port=${STOCKLOC_MARIADB_PORT:-23306}
 reader_role=stockloc_reader
+starting=()
 cleanup() {
+  for pid in ${starting[@]+"${starting[@]}"}; do wait "$pid" 2>/dev/null || true; done
+  "$root/scripts/galera-cluster.sh" stop "$work/galera" >/dev/null 2>&1 || true
+  "$root/scripts/pg-cluster.sh" stop "$work/pg-cluster" >/dev/null 2>&1 || true
   "$root/scripts/pg-standby.sh" stop "$work/pg-standby" >/dev/null 2>&1 || true
   "$root/scripts/pg-server.sh" stop "$work/pg" >/dev/null 2>&1 || true
   "$root/scripts/mariadb-server.sh" stop "$work/mariadb" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Each cluster writes its connection strings to a file of its own (see the scripts).
+scripts/galera-cluster.sh start "$work/galera" >"$work/galera.connections" 2>"$work/galera.log" &
+starting+=($!)
+scripts/pg-cluster.sh start "$work/pg-cluster" >"$work/pg-cluster.connections" \
+  2>"$work/pg-cluster.log" &
+starting+=($!)
+scripts/build.sh
 
 scripts/pg-server.sh start "$work/pg" "$pg_port" >/dev/null
 # A role that may log in and read what it is granted, nothing more: the tests grant it USAGE
@@ -48,12 +64,25 @@ REVOKE CREATE ON SCHEMA public FROM PUBLIC;
 SQL
 standby=$(scripts/pg-standby.sh start "$work/pg" "$work/pg-standby" "$standby_port")
 mariadb=$(scripts/mariadb-server.sh start "$work/mariadb" "$mariadb_port")
+for pid in "${starting[@]}"; do
+  wait "$pid" || {
+    cat "$work/galera.log" "$work/pg-cluster.log" >&2
+    exit 1
+  }
+done
+starting=()
+mapfile -t galera <"$work/galera.connections"
+mapfile -t pg_cluster <"$work/pg-cluster.connections"
 
 export STOCKLOC_TEST_PG="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=$pg_port;Database=stockloc;Uid=postgres"
 export STOCKLOC_TEST_PG_STANDBY=$standby
 export STOCKLOC_TEST_PG_READONLY="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=$pg_port;Database=stockloc;Uid=$reader_role"
 export STOCKLOC_TEST_MARIADB=$mariadb
-export STOCKLOC_TEST_ENGINES=sqlite,postgresql,mariadb,pg-standby,pg-readonly
+export STOCKLOC_TEST_GALERA=${galera[0]}
+export STOCKLOC_TEST_GALERA_READER=${galera[1]}
+export STOCKLOC_TEST_PG_POOL_PRIMARY=${pg_cluster[0]}
+export STOCKLOC_TEST_PG_POOL=${pg_cluster[3]}
+export STOCKLOC_TEST_ENGINES=sqlite,postgresql,mariadb,pg-standby,pg-readonly,galera,pg-pool
 
 (cd build && ctest --output-on-failure -j"$(nproc)" "$@") | tee "$work/ctest.log"
 scripts/sanitize.sh | tee "$work/ctest-sanitized.log"

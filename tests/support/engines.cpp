@@ -11,7 +11,8 @@ namespace {
 constexpr TestEngine kTargets[] = {
     {db::Engine::sqlite, Reader::owner},         {db::Engine::postgresql, Reader::owner},
     {db::Engine::mariadb, Reader::owner},        {db::Engine::postgresql, Reader::standby},
-    {db::Engine::postgresql, Reader::read_only},
+    {db::Engine::postgresql, Reader::read_only}, {db::Engine::mariadb, Reader::galera_node},
+    {db::Engine::postgresql, Reader::pool},
 };
 
 }  // namespace
@@ -24,6 +25,10 @@ std::string test_engine_name(TestEngine target) {
       return "pg-standby";
     case Reader::read_only:
       return "pg-readonly";
+    case Reader::galera_node:
+      return "galera";
+    case Reader::pool:
+      return "pg-pool";
   }
   return std::string(db::engine_name(target.engine));
 }
@@ -43,7 +48,7 @@ std::vector<TestEngine> parse_engine_list(std::string_view list) {
       if (target == std::end(kTargets))
         throw std::invalid_argument(
             "unknown engine \"" + std::string(name) +
-            "\" (known: sqlite, postgresql, mariadb, pg-standby, pg-readonly)");
+            "\" (known: sqlite, postgresql, mariadb, pg-standby, pg-readonly, galera, pg-pool)");
       if (std::find(result.begin(), result.end(), *target) != result.end())
         throw std::invalid_argument("engine \"" + std::string(name) + "\" listed twice");
       result.push_back(*target);

@@ -13,15 +13,20 @@
 namespace stockloc::testsupport {
 
 // Which connection a test's entries read through. The fixture rows are always written by the
-// owner of the test's tables on the server itself.
+// owner of the test's tables on the server itself (for a cluster: the node that takes writes).
 enum class Reader {
-  owner,      // the owner's own connection
-  standby,    // a connection to a hot standby of the PostgreSQL server (STOCKLOC_TEST_PG_STANDBY)
-  read_only,  // a connection of a role granted only USAGE and SELECT (STOCKLOC_TEST_PG_READONLY)
+  owner,        // the owner's own connection
+  standby,      // a connection to a hot standby of the PostgreSQL server (STOCKLOC_TEST_PG_STANDBY)
+  read_only,    // a connection of a role granted only USAGE and SELECT (STOCKLOC_TEST_PG_READONLY)
+  galera_node,  // another node of a Galera cluster (STOCKLOC_TEST_GALERA_READER) than the one
+                // the owner writes to (STOCKLOC_TEST_GALERA)
+  pool,  // pgpool-II (STOCKLOC_TEST_PG_POOL), balancing reads over the streaming standbys of a
+         // primary, which the owner writes to (STOCKLOC_TEST_PG_POOL_PRIMARY)
 };
 
 // What a test runs on: an engine and the connection its entries read through. Named in
-// STOCKLOC_TEST_ENGINES as "sqlite", "postgresql", "mariadb", "pg-standby", "pg-readonly".
+// STOCKLOC_TEST_ENGINES as "sqlite", "postgresql", "mariadb", "pg-standby", "pg-readonly",
+// "galera", "pg-pool".
 struct TestEngine {
   db::Engine engine = db::Engine::sqlite;
   Reader reader = Reader::owner;
@@ -32,7 +37,7 @@ struct TestEngine {
   }
 };
 
-// "sqlite", ..., "pg-standby", "pg-readonly".
+// "sqlite", ..., "pg-standby", "pg-readonly", "galera", "pg-pool".
 std::string test_engine_name(TestEngine target);
 
 // The engines of a comma-separated list such as "sqlite,postgresql" (spaces allowed; an
@@ -47,7 +52,8 @@ std::vector<TestEngine> engines();
 // tests does not depend on the environment of the build; a test of an engine that
 // STOCKLOC_TEST_ENGINES does not name is skipped (EngineTest does this in SetUp). A suite
 // whose parameter is db::Engine runs on the three engines themselves; one whose parameter is
-// TestEngine also on the standby and through the read-only role.
+// TestEngine also on the standby, through the read-only role, on the Galera cluster and through
+// pgpool.
 template <class Param>
 std::vector<Param> all_engines();
 template <>
@@ -59,7 +65,8 @@ std::vector<TestEngine> all_engines<TestEngine>();
 bool selected(TestEngine target);
 bool selected(db::Engine engine);
 
-// "sqlite", "postgresql", "mariadb", "pg_standby", "pg_readonly": the suffix of a test's name.
+// "sqlite", "postgresql", ..., "pg_standby", "pg_readonly", "galera", "pg_pool": the suffix of a
+// test's name.
 std::string engine_param_name(const ::testing::TestParamInfo<db::Engine>& info);
 std::string engine_param_name(const ::testing::TestParamInfo<TestEngine>& info);
 

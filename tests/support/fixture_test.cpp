@@ -41,6 +41,8 @@ TEST(EngineList, NamesAreParsed) {
   const TestEngine mariadb{Engine::mariadb, Reader::owner};
   const TestEngine standby{Engine::postgresql, Reader::standby};
   const TestEngine read_only{Engine::postgresql, Reader::read_only};
+  const TestEngine galera{Engine::mariadb, Reader::galera_node};
+  const TestEngine pool{Engine::postgresql, Reader::pool};
   const struct {
     const char* list;
     std::vector<TestEngine> expected;
@@ -51,6 +53,7 @@ TEST(EngineList, NamesAreParsed) {
       {" mariadb , postgresql ,", {mariadb, postgresql}},
       {"sqlite,postgresql,mariadb", {sqlite, postgresql, mariadb}},
       {"postgresql,pg-standby,pg-readonly", {postgresql, standby, read_only}},
+      {"galera,mariadb,pg-pool", {galera, mariadb, pool}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_engine_list(c.list), c.expected) << c.list;
 }
@@ -345,8 +348,9 @@ STOCKLOC_INSTANTIATE_FOR_ENGINES(Fixture);
 
 class ReaderFixture : public EngineTest {};
 
-// What the owner writes, the reader sees as soon as the write returns, and nothing the
-// reader runs can change a row.
+// What the owner writes, the reader sees as soon as the write returns, and nothing that a
+// standby or the read-only role runs can change a row (a node of a Galera cluster and pgpool
+// take writes).
 TEST_P(ReaderFixture, TheReaderSeesEveryWriteAndCannotWrite) {
   ASSERT_NE(database().dbc(), database().owner_dbc());
   for (int round = 0; round < 20; ++round) {
@@ -354,6 +358,8 @@ TEST_P(ReaderFixture, TheReaderSeesEveryWriteAndCannotWrite) {
     const Rows seen = db::query(database().dbc(), "SELECT COUNT(*) FROM GRLAMATR");
     ASSERT_EQ(seen, (Rows{{std::to_string(round + 1)}})) << "round " << round;
   }
+  const Reader reader = database().target().reader;
+  if (reader != Reader::standby && reader != Reader::read_only) return;
   for (const char* sql : {"INSERT INTO GRLAMATR VALUES ('MAT-X', 'ORG-9')",
                           "UPDATE GRLAMATR SET AMATR_ORGAO = 'ORG-9'", "DELETE FROM GRLAMATR",
                           "CREATE TABLE T_NOPE (A INTEGER)"})
@@ -361,19 +367,42 @@ TEST_P(ReaderFixture, TheReaderSeesEveryWriteAndCannotWrite) {
   EXPECT_EQ(count(database(), "GRLAMATR WHERE AMATR_ORGAO = 'ORG-1'"), 20);
 }
 
-// The reader is what it says: a server in recovery, or a role that is not the owner.
+// The reader is what it says: a server in recovery (pgpool sends its reads to one), a role
+// that is not the owner, another node of the cluster than the owner's.
 TEST_P(ReaderFixture, TheReaderIsTheStandbyOrTheRole) {
-  const std::string probe = database().target().reader == Reader::standby
-                                ? "SELECT CASE WHEN pg_is_in_recovery() THEN 1 ELSE 0 END"
-                                : "SELECT CASE WHEN current_user <> 'postgres' AND NOT "
-                                  "(SELECT rolsuper FROM pg_roles WHERE rolname = current_user) "
-                                  "THEN 1 ELSE 0 END";
-  EXPECT_EQ(db::query(database().dbc(), probe), (Rows{{"1"}}));
+  const std::string in_recovery = "SELECT CASE WHEN pg_is_in_recovery() THEN 1 ELSE 0 END";
+  switch (database().target().reader) {
+    case Reader::standby:
+    case Reader::pool:
+      EXPECT_EQ(db::query(database().dbc(), in_recovery), (Rows{{"1"}}));
+      break;
+    case Reader::read_only:
+      EXPECT_EQ(db::query(database().dbc(),
+                          "SELECT CASE WHEN current_user <> 'postgres' AND NOT "
+                          "(SELECT rolsuper FROM pg_roles WHERE rolname = current_user) "
+                          "THEN 1 ELSE 0 END"),
+                (Rows{{"1"}}));
+      break;
+    case Reader::galera_node: {
+      const std::string node = "SELECT @@wsrep_node_name, @@wsrep_cluster_name";
+      const Rows reader = db::query(database().dbc(), node);
+      const Rows owner = db::query(database().owner_dbc(), node);
+      ASSERT_EQ(reader.size(), 1u);
+      ASSERT_EQ(owner.size(), 1u);
+      EXPECT_NE(reader[0][0], owner[0][0]);
+      EXPECT_EQ(reader[0][1], owner[0][1]);
+      break;
+    }
+    case Reader::owner:
+      FAIL() << "the owner is no other reader";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderFixture,
                          ::testing::Values(TestEngine{Engine::postgresql, Reader::standby},
-                                           TestEngine{Engine::postgresql, Reader::read_only}),
+                                           TestEngine{Engine::postgresql, Reader::read_only},
+                                           TestEngine{Engine::mariadb, Reader::galera_node},
+                                           TestEngine{Engine::postgresql, Reader::pool}),
                          [](const ::testing::TestParamInfo<TestEngine>& info) {
                            return engine_param_name(info);
                          });

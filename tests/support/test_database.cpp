@@ -37,12 +37,44 @@ std::string required_variable(const char* name, db::Engine engine) {
   return value;
 }
 
+// The server the owner of a target's tables writes to.
+const char* owner_variable(TestEngine target) {
+  switch (target.reader) {
+    case Reader::galera_node:
+      return "STOCKLOC_TEST_GALERA";
+    case Reader::pool:
+      return "STOCKLOC_TEST_PG_POOL_PRIMARY";
+    case Reader::owner:
+    case Reader::standby:
+    case Reader::read_only:
+      break;
+  }
+  return target.engine == db::Engine::postgresql ? "STOCKLOC_TEST_PG" : "STOCKLOC_TEST_MARIADB";
+}
+
+// A connection string of a server that reaches the schema (PostgreSQL) or database (MariaDB)
+// `name` on it.
+std::string reaching(const std::string& server, db::Engine engine, const std::string& name) {
+  if (engine == db::Engine::postgresql)
+    return db::with_attribute(server, "ConnSettings", "SET search_path TO " + name);
+  return db::with_attribute(db::without_attribute(server, "DB"), "Database", name);
+}
+
+// Runs a read on a node of a Galera cluster once the node has applied every write that the
+// cluster committed before it (wsrep_sync_wait); the session reads as before afterwards.
+void read_in_causal_order(SQLHDBC node, std::string_view read) {
+  db::execute(node, "SET SESSION wsrep_sync_wait = 1");
+  db::query(node, read);
+  db::execute(node, "SET SESSION wsrep_sync_wait = 0");
+}
+
 }  // namespace
 
 // The file, schema or database that holds one test's tables; removed on destruction.
 class TestDatabase::Storage {
  public:
-  explicit Storage(db::Engine engine) : engine_(engine) {
+  explicit Storage(TestEngine target) : engine_(target.engine) {
+    const db::Engine engine = target.engine;
     switch (engine) {
       case db::Engine::sqlite: {
         const char* directory = std::getenv("TMPDIR");
@@ -56,18 +88,12 @@ class TestDatabase::Storage {
         break;
       }
       case db::Engine::postgresql:
-        admin_ = required_variable("STOCKLOC_TEST_PG", engine);
-        name_ = unique_name();
-        administer("CREATE SCHEMA " + name_);
-        connection_string_ =
-            db::with_attribute(admin_, "ConnSettings", "SET search_path TO " + name_);
-        break;
       case db::Engine::mariadb:
-        admin_ = required_variable("STOCKLOC_TEST_MARIADB", engine);
+        admin_ = required_variable(owner_variable(target), engine);
         name_ = unique_name();
-        administer("CREATE DATABASE " + name_);
-        connection_string_ =
-            db::with_attribute(db::without_attribute(admin_, "DB"), "Database", name_);
+        administer((engine == db::Engine::postgresql ? "CREATE SCHEMA " : "CREATE DATABASE ") +
+                   name_);
+        connection_string_ = reaching(admin_, engine, name_);
         break;
     }
   }
@@ -108,7 +134,7 @@ class TestDatabase::Storage {
 
 TestDatabase::TestDatabase(TestEngine target)
     : target_(target),
-      storage_(std::make_unique<Storage>(target.engine)),
+      storage_(std::make_unique<Storage>(target)),
       owner_(std::make_unique<Connection>(storage_->connection_string())),
       reader_string_(storage_->connection_string()) {
   const db::Engine reached = db::detect_engine(owner_->dbc());
@@ -118,25 +144,35 @@ TestDatabase::TestDatabase(TestEngine target)
   db::configure_session(owner_->dbc(), target.engine);
   db::create_schema(owner_->dbc(), target.engine);
 
-  const std::string search_path = "SET search_path TO " + storage_->name();
+  const std::string& name = storage_->name();
   switch (target.reader) {
     case Reader::owner:
       break;
     case Reader::standby:
+      reader_string_ = reaching(required_variable("STOCKLOC_TEST_PG_STANDBY", target.engine),
+                                target.engine, name);
+      break;
+    case Reader::galera_node: {
+      const std::string node = required_variable("STOCKLOC_TEST_GALERA_READER", target.engine);
+      // The other node creates the database a moment after the owner's node did.
+      Connection waiting(node);
+      read_in_causal_order(waiting.dbc(), "SELECT COUNT(*) FROM information_schema.SCHEMATA");
+      reader_string_ = reaching(node, target.engine, name);
+      break;
+    }
+    case Reader::pool:
       reader_string_ =
-          db::with_attribute(required_variable("STOCKLOC_TEST_PG_STANDBY", target.engine),
-                             "ConnSettings", search_path);
+          reaching(required_variable("STOCKLOC_TEST_PG_POOL", target.engine), target.engine, name);
       break;
     case Reader::read_only: {
       const std::string base = required_variable("STOCKLOC_TEST_PG_READONLY", target.engine);
       const std::string role = db::attribute(base, "Uid");
       if (role.empty() || role.find('"') != std::string::npos)
         throw std::runtime_error("STOCKLOC_TEST_PG_READONLY names no usable role (Uid)");
+      db::execute(owner_->dbc(), "GRANT USAGE ON SCHEMA " + name + " TO \"" + role + "\"");
       db::execute(owner_->dbc(),
-                  "GRANT USAGE ON SCHEMA " + storage_->name() + " TO \"" + role + "\"");
-      db::execute(owner_->dbc(), "GRANT SELECT ON ALL TABLES IN SCHEMA " + storage_->name() +
-                                     " TO \"" + role + "\"");
-      reader_string_ = db::with_attribute(base, "ConnSettings", search_path);
+                  "GRANT SELECT ON ALL TABLES IN SCHEMA " + name + " TO \"" + role + "\"");
+      reader_string_ = reaching(base, target.engine, name);
       break;
     }
   }
@@ -156,7 +192,17 @@ TestDatabase::TestDatabase(TestEngine target)
 TestDatabase::~TestDatabase() = default;
 
 void TestDatabase::wait_for_reader() {
-  if (target_.reader != Reader::standby) return;
+  switch (target_.reader) {
+    case Reader::owner:
+    case Reader::read_only:
+      return;
+    case Reader::galera_node:
+      read_in_causal_order(reader_->dbc(), "SELECT COUNT(*) FROM VNDADFIT");
+      return;
+    case Reader::standby:
+    case Reader::pool:  // asks the standby that pgpool balances the reader's session to
+      break;
+  }
   const db::Rows flushed = db::query(owner_->dbc(), "SELECT pg_current_wal_flush_lsn()");
   if (flushed.size() != 1 || flushed[0].size() != 1 || !flushed[0][0])
     throw std::runtime_error("the primary gave no WAL position");

@@ -23,7 +23,9 @@ using Connection = db::Connection;
 //               search_path that the connection string sets (psqlODBC ConnSettings);
 //   mariadb     a database of its own on the server of STOCKLOC_TEST_MARIADB (the account
 //               may create and drop databases named stockloc...).
-// Names are unique across processes, so tests may run in parallel. The session is set up by
+// On a cluster the owner writes to the node of STOCKLOC_TEST_GALERA (a Galera cluster) or to
+// the primary of STOCKLOC_TEST_PG_POOL_PRIMARY (behind pgpool). Names are unique across
+// processes, so tests may run in parallel. The session is set up by
 // db::configure_session and the tables by db::create_schema. A missing variable or an
 // unreachable server throws, which fails the test.
 //
@@ -34,6 +36,11 @@ using Connection = db::Connection;
 //   pg-readonly  the same schema on the same server, as the role of STOCKLOC_TEST_PG_READONLY
 //                (its Uid), which the owner grants USAGE on the schema and SELECT on the
 //                tables, nothing else;
+//   galera       the same database on another node, STOCKLOC_TEST_GALERA_READER; every write
+//                returns once that node has applied it (a read with wsrep_sync_wait);
+//   pg-pool      the same schema through pgpool, STOCKLOC_TEST_PG_POOL, which sends the
+//                reader's statements to one of the standbys; every write returns once that
+//                standby has replayed it;
 //   otherwise    the owner's connection itself.
 class TestDatabase {
  public:
@@ -65,8 +72,8 @@ class TestDatabase {
   void execute(std::string_view sql);
   // Reads as the owner.
   db::Rows query(std::string_view sql);
-  // Returns once the reader has replayed every write of the owner (at once but on the
-  // standby); throws when the standby does not catch up within a minute.
+  // Returns once the reader has every write of the owner (at once but on a standby or another
+  // node of a cluster); throws when a standby does not catch up within a minute.
   void wait_for_reader();
 
  private:

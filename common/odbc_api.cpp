@@ -3,8 +3,17 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <type_traits>
 
 namespace stockloc {
+
+// Each entry of the list is declared by the driver manager with exactly these parameters.
+#define STOCKLOC_ODBC_SAME_TYPE(name, member, result, params, args)                 \
+  static_assert(std::is_same_v<decltype(&::name), decltype(OdbcApi::member)>, #name \
+                " in common/odbc_functions.h differs from the driver manager's "    \
+                "declaration");
+STOCKLOC_ODBC_FUNCTIONS(STOCKLOC_ODBC_SAME_TYPE)
+#undef STOCKLOC_ODBC_SAME_TYPE
 
 namespace {
 
@@ -27,17 +36,24 @@ void resolve(Fn& slot, const char* name, void*& driver_manager) {
 OdbcApi load() {
   OdbcApi api;
   void* dm = nullptr;
-  resolve(api.alloc_stmt, "SQLAllocStmt", dm);
-  resolve(api.set_stmt_option, "SQLSetStmtOption", dm);
-  resolve(api.exec_direct, "SQLExecDirect", dm);
-  resolve(api.bind_col, "SQLBindCol", dm);
-  resolve(api.fetch, "SQLFetch", dm);
-  resolve(api.free_stmt, "SQLFreeStmt", dm);
-  resolve(api.bind_parameter, "SQLBindParameter", dm);
+#define STOCKLOC_ODBC_RESOLVE(name, member, result, params, args) resolve(api.member, #name, dm);
+  STOCKLOC_ODBC_FUNCTIONS(STOCKLOC_ODBC_RESOLVE)
+#undef STOCKLOC_ODBC_RESOLVE
   return api;
 }
 
 }  // namespace
+
+void* OdbcApi::address(OdbcFunction f) const {
+  switch (f) {
+#define STOCKLOC_ODBC_ADDRESS(name, member, result, params, args) \
+  case OdbcFunction::member:                                      \
+    return reinterpret_cast<void*>(member);
+    STOCKLOC_ODBC_FUNCTIONS(STOCKLOC_ODBC_ADDRESS)
+#undef STOCKLOC_ODBC_ADDRESS
+  }
+  return nullptr;
+}
 
 const OdbcApi& odbc_api() {
   static const OdbcApi api = load();

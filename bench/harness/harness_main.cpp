@@ -34,10 +34,12 @@
 #include "bench/harness/cases.h"
 #include "bench/harness/measurement.h"
 #include "bench/harness/report.h"
-#include "bench/odbc/forwarding.h"
+#include "bench/odbc/odbc_layers.h"
 
 namespace stockloc::bench {
 namespace {
+
+using interposer::monotonic_ns;
 
 struct Options {
   std::string suite_root;
@@ -112,13 +114,14 @@ bool selected(const Options& o, const Case& c) {
 // One call, its sample taken from the tally of the forwarded ODBC functions.
 CallSample timed_call(const Case& c, std::size_t n, std::string& code) {
   c.prepare(n);
-  reset_odbc_tally();
-  std::uint64_t start = now_ns();
+  reset_odbc_counts();
+  std::uint64_t start = monotonic_ns();
   c.call();
-  std::uint64_t wall = now_ns() - start;
+  std::uint64_t wall = monotonic_ns() - start;
   code = c.answer();
-  const OdbcTally& t = odbc_tally();
-  return {wall, t.inside_ns, t.total_calls(), t.count(OdbcCall::exec_direct)};
+  const interposer::CallCounter& counted = odbc_counter();
+  return {wall, odbc_timer().inside_ns(), counted.total_calls(),
+          counted.calls(OdbcFunction::exec_direct)};
 }
 
 // The components must reach the driver through this executable's functions, or nothing
@@ -126,14 +129,15 @@ CallSample timed_call(const Case& c, std::size_t n, std::string& code) {
 void check_forwarding(DatasetRun& run) {
   for (const Case& c : run.cases) {
     if (c.entry != "STKAVAIL" || c.function != "3") continue;
-    reset_odbc_tally();
+    reset_odbc_counts();
     std::string code = c.run(0);
-    const OdbcTally& t = odbc_tally();
-    if (t.count(OdbcCall::exec_direct) != 1 || t.count(OdbcCall::alloc_stmt) != 1 ||
-        t.count(OdbcCall::free_stmt) != 1) {
+    const interposer::CallCounter& t = odbc_counter();
+    if (t.calls(OdbcFunction::exec_direct) != 1 || t.calls(OdbcFunction::alloc_stmt) != 1 ||
+        t.calls(OdbcFunction::free_stmt) != 1) {
       throw std::runtime_error(
           "the components do not call the harness's ODBC functions (STKAVAIL 3 made " +
-          std::to_string(t.count(OdbcCall::exec_direct)) + " SQLExecDirect calls through them)");
+          std::to_string(t.calls(OdbcFunction::exec_direct)) +
+          " SQLExecDirect calls through them)");
     }
     if (code == "09999")
       throw std::runtime_error("STKAVAIL 3 answered 09999: the data set is not usable");
@@ -151,10 +155,10 @@ void measure(const Options& o, std::vector<DatasetRun>& runs) {
     // Warm-up: libraries loaded, caches filled, a first guess of the cost of one call.
     std::vector<double> per_call(runs.size());
     for (std::size_t d = 0; d < runs.size(); ++d) {
-      std::uint64_t start = now_ns();
+      std::uint64_t start = monotonic_ns();
       constexpr int kWarmUp = 3;
       for (int i = 0; i < kWarmUp; ++i) timed_call(runs[d].cases[ci], 1000 + i, code);
-      per_call[d] = static_cast<double>(now_ns() - start) / kWarmUp;
+      per_call[d] = static_cast<double>(monotonic_ns() - start) / kWarmUp;
     }
     const double slice_ns = o.seconds * 1e9 / o.rounds;
     std::vector<std::size_t> next(runs.size(), 0);

@@ -9,135 +9,239 @@
 #include <set>
 #include <utility>
 
+#include "interposer/fault_injector.h"
+#include "interposer/odbc_layer.h"
+
 namespace stockloc::fake {
 
 namespace {
 
-struct Binding {
-  char* buffer = nullptr;
-  SQLLEN length = 0;
-  SQLLEN* indicator = nullptr;
-};
+int env_token, conn_token;
 
-struct Parameter {
-  const char* value = nullptr;
-  SQLLEN* length = nullptr;
-  SQLULEN column_size = 0;
-};
+// The driver: statements that answer the responder's rows.
+class FakeDriver final : public interposer::OdbcLayer {
+ public:
+  FakeDriver() = default;
+  FakeDriver(const FakeDriver&) = delete;
+  FakeDriver& operator=(const FakeDriver&) = delete;
+  ~FakeDriver() override { forget(); }
 
-struct FakeStatement {
-  std::map<int, Binding> columns;
-  std::map<int, Parameter> parameters;
-  std::vector<Row> rows;
-  std::size_t next = 0;
-  bool executed = false;
-};
-
-struct State {
   Responder responder;
-  std::vector<std::pair<Call, int>> failures;  // (call, occurrence)
-  std::vector<SQLRETURN> failure_results;
-  int fail_number = 0;
-  SQLRETURN fail_number_result = SQL_ERROR;
-  int report_result = 1;
-  std::vector<Event> events;
   std::vector<Executed> executed;
-  std::vector<Report> reports;
-  std::map<Call, int> counts;
-  std::set<FakeStatement*> open;  // owned: allocated and not (successfully) dropped
 
-  State() = default;
-  State(const State&) = delete;
-  State& operator=(State&&) = default;
-  ~State() {
-    for (FakeStatement* st : open) delete st;
+  int open_statements() const { return static_cast<int>(open_.size()); }
+  void forget() {
+    for (Statement* st : open_) delete st;
+    open_.clear();
+    executed.clear();
+  }
+
+  SQLRETURN alloc_stmt(SQLHDBC connection, SQLHSTMT* out) override {
+    if (connection != conn_handle()) return SQL_INVALID_HANDLE;
+    auto* st = new Statement;
+    open_.insert(st);
+    *out = st;
+    return SQL_SUCCESS;
+  }
+
+  SQLRETURN set_stmt_option(SQLHSTMT h, SQLUSMALLINT, SQLULEN) override {
+    return statement(h) ? SQL_SUCCESS : SQL_INVALID_HANDLE;
+  }
+
+  SQLRETURN bind_parameter(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT,
+                           SQLULEN column_size, SQLSMALLINT, SQLPOINTER value, SQLLEN,
+                           SQLLEN* length) override {
+    Statement* st = statement(h);
+    if (!st) return SQL_INVALID_HANDLE;
+    st->parameters[number] = {static_cast<const char*>(value), length, column_size};
+    return SQL_SUCCESS;
+  }
+
+  SQLRETURN exec_direct(SQLHSTMT h, SQLCHAR* text, SQLINTEGER) override {
+    Statement* st = statement(h);
+    if (!st) return SQL_INVALID_HANDLE;
+    Executed e;
+    e.text = reinterpret_cast<const char*>(text);
+    for (auto& [number, p] : st->parameters) {
+      e.values.emplace_back(p.value, static_cast<std::size_t>(*p.length));
+      e.column_sizes.push_back(static_cast<long>(p.column_size));
+    }
+    executed.push_back(e);
+    if (responder) st->rows = responder(e);
+    st->executed = true;
+    return SQL_SUCCESS;
+  }
+
+  SQLRETURN bind_col(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT, SQLPOINTER buffer, SQLLEN length,
+                     SQLLEN* indicator) override {
+    Statement* st = statement(h);
+    if (!st) return SQL_INVALID_HANDLE;
+    st->columns[number] = {static_cast<char*>(buffer), length, indicator};
+    return SQL_SUCCESS;
+  }
+
+  SQLRETURN fetch(SQLHSTMT h) override {
+    Statement* st = statement(h);
+    if (!st || !st->executed) return st ? SQL_ERROR : SQL_INVALID_HANDLE;
+    if (st->next >= st->rows.size()) return SQL_NO_DATA;
+    const Row& row = st->rows[st->next++];
+    SQLRETURN result = SQL_SUCCESS;
+    for (auto& [number, b] : st->columns) {
+      if (number < 1 || static_cast<std::size_t>(number) > row.size()) continue;
+      const std::optional<std::string>& v = row[number - 1];
+      if (!v) {
+        *b.indicator = SQL_NULL_DATA;
+        continue;
+      }
+      std::size_t room = static_cast<std::size_t>(b.length) - 1;
+      std::size_t k = std::min(room, v->size());
+      std::memcpy(b.buffer, v->data(), k);
+      b.buffer[k] = '\0';
+      *b.indicator = static_cast<SQLLEN>(v->size());
+      if (v->size() > room) result = SQL_SUCCESS_WITH_INFO;
+    }
+    return result;
+  }
+
+  SQLRETURN free_stmt(SQLHSTMT h, SQLUSMALLINT option) override {
+    Statement* st = statement(h);
+    if (!st) return SQL_INVALID_HANDLE;
+    if (option == SQL_DROP) {
+      open_.erase(st);
+      delete st;
+    }
+    return SQL_SUCCESS;
+  }
+
+ private:
+  struct Binding {
+    char* buffer = nullptr;
+    SQLLEN length = 0;
+    SQLLEN* indicator = nullptr;
+  };
+  struct Parameter {
+    const char* value = nullptr;
+    SQLLEN* length = nullptr;
+    SQLULEN column_size = 0;
+  };
+  struct Statement {
+    std::map<int, Binding> columns;
+    std::map<int, Parameter> parameters;
+    std::vector<Row> rows;
+    std::size_t next = 0;
+    bool executed = false;
+  };
+
+  Statement* statement(SQLHSTMT h) const {
+    auto* st = static_cast<Statement*>(h);
+    return open_.count(st) ? st : nullptr;
+  }
+
+  std::set<Statement*> open_;  // owned: allocated and not (successfully) dropped
+};
+
+// Every call as the components saw it: what they passed and what they were answered.
+class EventLog final : public interposer::LayerWrapper {
+ public:
+  using LayerWrapper::LayerWrapper;
+
+  std::vector<Event> events;
+
+  SQLRETURN alloc_stmt(SQLHDBC connection, SQLHSTMT* out) override {
+    const SQLRETURN r = target().alloc_stmt(connection, out);
+    return log(Call::alloc_stmt, SQL_SUCCEEDED(r) ? *out : nullptr, r, {});
+  }
+  SQLRETURN set_stmt_option(SQLHSTMT h, SQLUSMALLINT option, SQLULEN value) override {
+    return log(Call::set_stmt_option, h, target().set_stmt_option(h, option, value),
+               {long(option), long(value)});
+  }
+  SQLRETURN bind_parameter(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT io, SQLSMALLINT c_type,
+                           SQLSMALLINT sql_type, SQLULEN column_size, SQLSMALLINT digits,
+                           SQLPOINTER value, SQLLEN buffer_length, SQLLEN* length) override {
+    return log(
+        Call::bind_parameter, h,
+        target().bind_parameter(h, number, io, c_type, sql_type, column_size, digits, value,
+                                buffer_length, length),
+        {long(number), long(io), long(c_type), long(sql_type), long(column_size), long(digits)});
+  }
+  SQLRETURN exec_direct(SQLHSTMT h, SQLCHAR* text, SQLINTEGER length) override {
+    return log(Call::exec_direct, h, target().exec_direct(h, text, length), {long(length)});
+  }
+  SQLRETURN bind_col(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER buffer,
+                     SQLLEN length, SQLLEN* indicator) override {
+    return log(Call::bind_col, h, target().bind_col(h, number, c_type, buffer, length, indicator),
+               {long(number), long(c_type), long(length)});
+  }
+  SQLRETURN fetch(SQLHSTMT h) override { return log(Call::fetch, h, target().fetch(h), {}); }
+  SQLRETURN free_stmt(SQLHSTMT h, SQLUSMALLINT option) override {
+    return log(Call::free_stmt, h, target().free_stmt(h, option), {long(option)});
+  }
+
+ private:
+  SQLRETURN log(Call c, SQLHSTMT h, SQLRETURN r, std::vector<long> args) {
+    events.push_back({c, h, r, std::move(args)});
+    return r;
   }
 };
 
-State& state() {
-  static State s;
+struct Stack {
+  FakeDriver driver;
+  interposer::FaultInjector faults{driver};
+  EventLog log{faults};
+  std::vector<Report> reports;
+  int report_result = 1;
+
+  Stack() { interposer::install(&log); }
+  ~Stack() { interposer::install(nullptr); }
+};
+
+Stack& stack() {
+  static Stack s;
   return s;
 }
 
-int env_token, conn_token;
-
-// Records the call; returns the injected result when this call is to fail.
-std::optional<SQLRETURN> enter(Call c, SQLHSTMT h, std::vector<long> args) {
-  State& s = state();
-  int occurrence = ++s.counts[c];
-  int number = static_cast<int>(s.events.size()) + 1;
-  s.events.push_back({c, h, SQL_SUCCESS, std::move(args)});
-  if (s.fail_number == number) return s.fail_number_result;
-  for (std::size_t i = 0; i < s.failures.size(); ++i) {
-    if (s.failures[i].first == c && s.failures[i].second == occurrence) return s.failure_results[i];
-  }
-  return std::nullopt;
-}
-
-SQLRETURN leave(SQLRETURN r) {
-  state().events.back().result = r;
-  return r;
-}
-
-// An injected SQL_SUCCESS_WITH_INFO lets the call do its work and then answers 1.
-SQLRETURN leave(const std::optional<SQLRETURN>& injected, SQLRETURN r) {
-  return leave(injected && r == SQL_SUCCESS ? *injected : r);
-}
-
-FakeStatement* statement(SQLHSTMT h) {
-  auto* st = static_cast<FakeStatement*>(h);
-  return state().open.count(st) ? st : nullptr;
-}
+// Installed before main(): every call of the process reaches the fake.
+[[maybe_unused]] const bool g_installed = (stack(), true);
 
 }  // namespace
 
-const char* name(Call c) {
-  switch (c) {
-    case Call::alloc_stmt:
-      return "SQLAllocStmt";
-    case Call::set_stmt_option:
-      return "SQLSetStmtOption";
-    case Call::bind_parameter:
-      return "SQLBindParameter";
-    case Call::exec_direct:
-      return "SQLExecDirect";
-    case Call::bind_col:
-      return "SQLBindCol";
-    case Call::fetch:
-      return "SQLFetch";
-    case Call::free_stmt:
-      return "SQLFreeStmt";
-  }
-  return "?";
-}
+const char* name(Call c) { return odbc_function_name(c).data(); }
 
 void reset() {
-  State& s = state();
-  for (FakeStatement* st : s.open) delete st;
-  s.open.clear();
-  s = State{};
+  Stack& s = stack();
+  s.driver.forget();
+  s.driver.responder = nullptr;
+  s.faults.reset();
+  s.log.events.clear();
+  s.reports.clear();
+  s.report_result = 1;
 }
 
-void respond(Responder r) { state().responder = std::move(r); }
+void respond(Responder r) { stack().driver.responder = std::move(r); }
 
 void fail(Call c, int occurrence, SQLRETURN result) {
-  state().failures.emplace_back(c, occurrence);
-  state().failure_results.push_back(result);
+  stack().faults.add({c, static_cast<std::uint64_t>(occurrence), false, result});
 }
 
 void fail_call_number(int n, SQLRETURN result) {
-  state().fail_number = n;
-  state().fail_number_result = result;
+  stack().faults.add({std::nullopt, static_cast<std::uint64_t>(n), false, result});
 }
 
-void set_report_result(int r) { state().report_result = r; }
+void fail_from_call_number(int n, SQLRETURN result) {
+  stack().faults.add({std::nullopt, static_cast<std::uint64_t>(n), true, result});
+}
 
-const std::vector<Event>& events() { return state().events; }
-const std::vector<Executed>& executed() { return state().executed; }
-const std::vector<Report>& reports() { return state().reports; }
-int calls(Call c) { return state().counts[c]; }
-int total_calls() { return static_cast<int>(state().events.size()); }
-int open_statements() { return static_cast<int>(state().open.size()); }
+void set_report_result(int r) { stack().report_result = r; }
+
+const std::vector<Event>& events() { return stack().log.events; }
+const std::vector<Executed>& executed() { return stack().driver.executed; }
+const std::vector<Report>& reports() { return stack().reports; }
+int calls(Call c) {
+  return static_cast<int>(
+      std::count_if(events().begin(), events().end(), [c](const Event& e) { return e.call == c; }));
+}
+int total_calls() { return static_cast<int>(events().size()); }
+int open_statements() { return stack().driver.open_statements(); }
 SQLHENV env_handle() { return &env_token; }
 SQLHDBC conn_handle() { return &conn_token; }
 
@@ -146,101 +250,6 @@ SQLHDBC conn_handle() { return &conn_token; }
 using namespace stockloc::fake;
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
-
-FAKE_EXPORT SQLRETURN SQLAllocStmt(SQLHDBC conn, SQLHSTMT* out) {
-  auto injected = enter(Call::alloc_stmt, nullptr, {});
-  if (injected && *injected != SQL_SUCCESS_WITH_INFO) return leave(*injected);
-  if (conn != conn_handle()) return leave(SQL_INVALID_HANDLE);
-  auto* st = new FakeStatement;
-  state().open.insert(st);
-  *out = st;
-  state().events.back().handle = st;
-  return leave(injected, SQL_SUCCESS);
-}
-
-FAKE_EXPORT SQLRETURN SQLSetStmtOption(SQLHSTMT h, SQLUSMALLINT option, SQLULEN value) {
-  auto injected = enter(Call::set_stmt_option, h, {long(option), long(value)});
-  if (injected && *injected != SQL_SUCCESS_WITH_INFO) return leave(*injected);
-  return leave(injected, statement(h) ? SQL_SUCCESS : SQL_INVALID_HANDLE);
-}
-
-FAKE_EXPORT SQLRETURN SQLBindParameter(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT io,
-                                       SQLSMALLINT c_type, SQLSMALLINT sql_type,
-                                       SQLULEN column_size, SQLSMALLINT digits, SQLPOINTER value,
-                                       SQLLEN, SQLLEN* length) {
-  auto injected = enter(
-      Call::bind_parameter, h,
-      {long(number), long(io), long(c_type), long(sql_type), long(column_size), long(digits)});
-  if (injected && *injected != SQL_SUCCESS_WITH_INFO) return leave(*injected);
-  FakeStatement* st = statement(h);
-  if (!st) return leave(SQL_INVALID_HANDLE);
-  st->parameters[number] = {static_cast<const char*>(value), length, column_size};
-  return leave(injected, SQL_SUCCESS);
-}
-
-FAKE_EXPORT SQLRETURN SQLExecDirect(SQLHSTMT h, SQLCHAR* text, SQLINTEGER length) {
-  auto injected = enter(Call::exec_direct, h, {long(length)});
-  if (injected && *injected != SQL_SUCCESS_WITH_INFO) return leave(*injected);
-  FakeStatement* st = statement(h);
-  if (!st) return leave(SQL_INVALID_HANDLE);
-  Executed e;
-  e.text = reinterpret_cast<const char*>(text);
-  for (auto& [number, p] : st->parameters) {
-    e.values.emplace_back(p.value, static_cast<std::size_t>(*p.length));
-    e.column_sizes.push_back(static_cast<long>(p.column_size));
-  }
-  state().executed.push_back(e);
-  if (state().responder) st->rows = state().responder(e);
-  st->executed = true;
-  return leave(injected, SQL_SUCCESS);
-}
-
-FAKE_EXPORT SQLRETURN SQLBindCol(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT c_type,
-                                 SQLPOINTER buffer, SQLLEN length, SQLLEN* indicator) {
-  auto injected = enter(Call::bind_col, h, {long(number), long(c_type), long(length)});
-  if (injected && *injected != SQL_SUCCESS_WITH_INFO) return leave(*injected);
-  FakeStatement* st = statement(h);
-  if (!st) return leave(SQL_INVALID_HANDLE);
-  st->columns[number] = {static_cast<char*>(buffer), length, indicator};
-  return leave(injected, SQL_SUCCESS);
-}
-
-FAKE_EXPORT SQLRETURN SQLFetch(SQLHSTMT h) {
-  auto injected = enter(Call::fetch, h, {});
-  if (injected && *injected != SQL_SUCCESS_WITH_INFO) return leave(*injected);
-  FakeStatement* st = statement(h);
-  if (!st || !st->executed) return leave(st ? SQL_ERROR : SQL_INVALID_HANDLE);
-  if (st->next >= st->rows.size()) return leave(SQL_NO_DATA);
-  const Row& row = st->rows[st->next++];
-  SQLRETURN result = SQL_SUCCESS;
-  for (auto& [number, b] : st->columns) {
-    if (number < 1 || static_cast<std::size_t>(number) > row.size()) continue;
-    const std::optional<std::string>& v = row[number - 1];
-    if (!v) {
-      *b.indicator = SQL_NULL_DATA;
-      continue;
-    }
-    std::size_t room = static_cast<std::size_t>(b.length) - 1;
-    std::size_t k = std::min(room, v->size());
-    std::memcpy(b.buffer, v->data(), k);
-    b.buffer[k] = '\0';
-    *b.indicator = static_cast<SQLLEN>(v->size());
-    if (v->size() > room) result = SQL_SUCCESS_WITH_INFO;
-  }
-  return leave(injected, result);
-}
-
-FAKE_EXPORT SQLRETURN SQLFreeStmt(SQLHSTMT h, SQLUSMALLINT option) {
-  auto injected = enter(Call::free_stmt, h, {long(option)});
-  if (injected && *injected != SQL_SUCCESS_WITH_INFO) return leave(*injected);
-  FakeStatement* st = statement(h);
-  if (!st) return leave(SQL_INVALID_HANDLE);
-  if (option == SQL_DROP) {
-    state().open.erase(st);
-    delete st;
-  }
-  return leave(injected, SQL_SUCCESS);
-}
 
 FAKE_EXPORT SQLRETURN SQLGetDiagRec(SQLSMALLINT, SQLHANDLE, SQLSMALLINT record, SQLCHAR* sqlstate,
                                     SQLINTEGER* native, SQLCHAR* message, SQLSMALLINT length,
@@ -256,6 +265,6 @@ FAKE_EXPORT SQLRETURN SQLGetDiagRec(SQLSMALLINT, SQLHANDLE, SQLSMALLINT record, 
 
 // Called by the SQLNOTE double of the fake suite root.
 FAKE_EXPORT int stockloc_fake_sqlnote(SQLHSTMT* statement_handle, SQLHENV* env, SQLHDBC* conn) {
-  state().reports.push_back({*statement_handle, *env, *conn});
-  return state().report_result;
+  stack().reports.push_back({*statement_handle, *env, *conn});
+  return stack().report_result;
 }

@@ -1,11 +1,12 @@
-// A fake ODBC layer for the failure paths that no real driver shows on demand.
+// A fake ODBC driver for the failure paths that no real driver shows on demand.
 //
-// A test executable that links this library (and not the driver manager) exports the ODBC
-// functions the components resolve by name: SQLAllocStmt, SQLSetStmtOption, SQLBindParameter,
-// SQLExecDirect, SQLBindCol, SQLFetch, SQLFreeStmt, and SQLGetDiagRec for SQLNOTE. Every call
-// is recorded; any call can be made to fail; each executed statement answers with the rows
-// that the test's responder gives. The PGMS/SQLNOTE.so of the fake suite root forwards to
-// this layer, so the test sees each report with its three arguments.
+// A test executable that links this library and the interposer (stockloc_fake_test() in
+// CMake; no driver manager) exports the ODBC functions the components resolve by name, and
+// SQLGetDiagRec for SQLNOTE. From the start of the process the interposer's calls go through
+// this stack: a log of every call (events()) on the interposer's FaultInjector (fail()) on the
+// fake driver, which answers each executed statement with the rows that the test's responder
+// gives. The PGMS/SQLNOTE.so of the fake suite root forwards to this layer, so the test sees
+// each report with its three arguments.
 #pragma once
 
 #include <sql.h>
@@ -16,17 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "common/odbc_functions.h"
+
 namespace stockloc::fake {
 
-enum class Call {
-  alloc_stmt,
-  set_stmt_option,
-  bind_parameter,
-  exec_direct,
-  bind_col,
-  fetch,
-  free_stmt
-};
+// The functions of common/odbc_functions.h (Call::alloc_stmt, Call::fetch, ...).
+using Call = OdbcFunction;
 const char* name(Call c);
 
 using Row = std::vector<std::optional<std::string>>;
@@ -62,6 +58,8 @@ void respond(Responder r);
 void fail(Call c, int occurrence, SQLRETURN result = SQL_ERROR);
 // The `n`-th ODBC call of any kind (1-based, counted from the last reset) returns `result`.
 void fail_call_number(int n, SQLRETURN result = SQL_ERROR);
+// The `n`-th ODBC call of any kind and every later one return `result` (a lost connection).
+void fail_from_call_number(int n, SQLRETURN result = SQL_ERROR);
 // The value SQLNOTE returns (1 by default).
 void set_report_result(int r);
 

@@ -9,12 +9,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "interposer/call_counter.h"
 #include "stockloc.h"
-#include "tests/faults/statement_count.h"
 #include "tests/rsvcheck/order_check.h"
 #include "tests/support/engine_test.h"
 
@@ -123,19 +124,24 @@ TEST_P(ConnectionKilled, InTheRowLoopAReadFailsAndTheNextConnectionAnswers) {
       if (g_auxprogb_calls == 1) end_session(engine, killer.dbc(), session);
     };
 
-    const long open_before = open_statements();
-    const long allocated_before = allocated_statements();
+    // The statements of the calls, counted by the interposer.
+    interposer::CallCounter statements(interposer::driver_manager());
+    std::optional<interposer::ScopedLayer> counted(std::in_place, statements);
     EXPECT_EQ(check(c.order, victim->env(), victim->dbc()), "09999");
     EXPECT_GE(g_auxprogb_calls, 1) << "the location loop was not reached";
-    EXPECT_GT(allocated_statements(), allocated_before);
-    EXPECT_EQ(open_statements(), open_before) << "a statement was left allocated";
+    EXPECT_GT(statements.statements_allocated(), 0u);
+    EXPECT_EQ(statements.open_statements(), 0) << "a statement was left allocated";
+    counted.reset();
     victim.reset();  // disconnecting a connection the server ended
 
     g_on_auxprogb = nullptr;
     Connection fresh(database_->connection_string());
     db::configure_session(fresh.dbc(), engine);
+    statements.reset();
+    counted.emplace(statements);
     EXPECT_EQ(check(c.order, fresh.env(), fresh.dbc()), c.code);
-    EXPECT_EQ(open_statements(), open_before);
+    EXPECT_GT(statements.statements_allocated(), 0u);
+    EXPECT_EQ(statements.open_statements(), 0);
   }
 }
 

@@ -20,7 +20,7 @@
 #include "bench/generator/dataset.h"
 #include "bench/generator/fill.h"
 #include "bench/harness/cases.h"
-#include "bench/odbc/forwarding.h"
+#include "bench/odbc/odbc_layers.h"
 #include "db/diagnostics.h"
 
 namespace stockloc::bench {
@@ -29,17 +29,18 @@ namespace {
 const std::set<std::string> kLargeTables = {"ADMAESTQ", "VNDAOERE", "GRLALOCA"};
 
 // The detail column of each step of the plan of `s` with its values bound.
-std::vector<std::string> plan_of(SQLHDBC dbc, const RecordedStatement& s) {
+std::vector<std::string> plan_of(SQLHDBC dbc, const interposer::RecordedStatement& s) {
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   db::check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, dbc, "allocating");
+  std::vector<std::string> values;
+  for (const interposer::BoundValue& v : s.values) values.push_back(v.value.value_or(""));
   std::vector<SQLLEN> lengths(s.values.size());
   for (std::size_t i = 0; i < s.values.size(); ++i) {
-    lengths[i] = static_cast<SQLLEN>(s.values[i].value.size());
-    db::check(
-        SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                         SQL_CHAR, s.values[i].column_size, 0,
-                         const_cast<char*>(s.values[i].value.data()), lengths[i], &lengths[i]),
-        SQL_HANDLE_STMT, stmt, "binding");
+    lengths[i] = s.values[i].value ? static_cast<SQLLEN>(values[i].size()) : SQL_NULL_DATA;
+    db::check(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                               SQL_CHAR, s.values[i].column_size, 0, values[i].data(), lengths[i],
+                               &lengths[i]),
+              SQL_HANDLE_STMT, stmt, "binding");
   }
   std::string text = "EXPLAIN QUERY PLAN " + s.text;
   db::check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS), SQL_HANDLE_STMT,
@@ -91,15 +92,13 @@ TEST(StatementPlans, EveryStatementIsServedByAnIndex) {
     Entries entries(STOCKLOC_SUITE_ROOT);
     std::vector<Case> cases = make_cases(data, connection, entries);
 
-    clear_recorded_statements();
+    take_recorded_statements();
     set_odbc_recording(true);
     std::map<std::string, std::string> caller;  // statement text -> the first call that sent it
-    std::map<std::string, RecordedStatement> statements;
+    std::map<std::string, interposer::RecordedStatement> statements;
     for (const Case& c : cases) {
-      std::size_t before = recorded_statements().size();
       EXPECT_NE(c.run(0), "09999") << c.entry << " " << c.function;
-      for (std::size_t i = before; i < recorded_statements().size(); ++i) {
-        const RecordedStatement& s = recorded_statements()[i];
+      for (interposer::RecordedStatement& s : take_recorded_statements()) {
         if (statements.emplace(s.text, s).second) caller[s.text] = c.entry + " " + c.function;
       }
     }

@@ -88,7 +88,7 @@ class FakeDriver final : public interposer::OdbcLayer {
     SQLRETURN result = SQL_SUCCESS;
     for (auto& [number, b] : st->columns) {
       if (number < 1 || static_cast<std::size_t>(number) > row.size()) continue;
-      const std::optional<std::string>& v = row[number - 1];
+      const std::optional<std::string>& v = row[static_cast<std::size_t>(number - 1)];
       if (!v) {
         *b.indicator = SQL_NULL_DATA;
         continue;
@@ -140,56 +140,10 @@ class FakeDriver final : public interposer::OdbcLayer {
   std::set<Statement*> open_;  // owned: allocated and not (successfully) dropped
 };
 
-// Every call as the components saw it: what they passed and what they were answered.
-class EventLog final : public interposer::LayerWrapper {
- public:
-  using LayerWrapper::LayerWrapper;
-
-  std::vector<Event> events;
-
-  SQLRETURN alloc_stmt(SQLHDBC connection, SQLHSTMT* out) override {
-    const SQLRETURN r = target().alloc_stmt(connection, out);
-    return log(Call::alloc_stmt, SQL_SUCCEEDED(r) ? *out : nullptr, r, {});
-  }
-  SQLRETURN set_stmt_option(SQLHSTMT h, SQLUSMALLINT option, SQLULEN value) override {
-    return log(Call::set_stmt_option, h, target().set_stmt_option(h, option, value),
-               {long(option), long(value)});
-  }
-  SQLRETURN bind_parameter(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT io, SQLSMALLINT c_type,
-                           SQLSMALLINT sql_type, SQLULEN column_size, SQLSMALLINT digits,
-                           SQLPOINTER value, SQLLEN buffer_length, SQLLEN* length) override {
-    return log(
-        Call::bind_parameter, h,
-        target().bind_parameter(h, number, io, c_type, sql_type, column_size, digits, value,
-                                buffer_length, length),
-        {long(number), long(io), long(c_type), long(sql_type), long(column_size), long(digits)});
-  }
-  SQLRETURN exec_direct(SQLHSTMT h, SQLCHAR* text, SQLINTEGER length) override {
-    return log(Call::exec_direct, h, target().exec_direct(h, text, length), {long(length)});
-  }
-  SQLRETURN bind_col(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER buffer,
-                     SQLLEN length, SQLLEN* indicator) override {
-    return log(Call::bind_col, h, target().bind_col(h, number, c_type, buffer, length, indicator),
-               {long(number), long(c_type), long(length)});
-  }
-  SQLRETURN fetch(SQLHSTMT h) override { return log(Call::fetch, h, target().fetch(h), {}); }
-  SQLRETURN free_stmt(SQLHSTMT h, SQLUSMALLINT option) override {
-    return log(Call::free_stmt, h, target().free_stmt(h, option), {long(option)});
-  }
-
- private:
-  SQLRETURN log(Call c, SQLHSTMT h, SQLRETURN r, std::vector<long> args) {
-    events.push_back({c, h, r, std::move(args)});
-    return r;
-  }
-};
-
 struct Stack {
   FakeDriver driver;
   interposer::FaultInjector faults{driver};
   EventLog log{faults};
-  std::vector<Report> reports;
-  int report_result = 1;
 
   Stack() { interposer::install(&log); }
   ~Stack() { interposer::install(nullptr); }
@@ -205,16 +159,13 @@ Stack& stack() {
 
 }  // namespace
 
-const char* name(Call c) { return odbc_function_name(c).data(); }
-
 void reset() {
   Stack& s = stack();
   s.driver.forget();
   s.driver.responder = nullptr;
   s.faults.reset();
   s.log.events.clear();
-  s.reports.clear();
-  s.report_result = 1;
+  clear_reports();
 }
 
 void respond(Responder r) { stack().driver.responder = std::move(r); }
@@ -231,11 +182,8 @@ void fail_from_call_number(int n, SQLRETURN result) {
   stack().faults.add({std::nullopt, static_cast<std::uint64_t>(n), true, result});
 }
 
-void set_report_result(int r) { stack().report_result = r; }
-
 const std::vector<Event>& events() { return stack().log.events; }
 const std::vector<Executed>& executed() { return stack().driver.executed; }
-const std::vector<Report>& reports() { return stack().reports; }
 int calls(Call c) {
   return static_cast<int>(
       std::count_if(events().begin(), events().end(), [c](const Event& e) { return e.call == c; }));
@@ -247,13 +195,10 @@ SQLHDBC conn_handle() { return &conn_token; }
 
 }  // namespace stockloc::fake
 
-using namespace stockloc::fake;
-
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
-
-FAKE_EXPORT SQLRETURN SQLGetDiagRec(SQLSMALLINT, SQLHANDLE, SQLSMALLINT record, SQLCHAR* sqlstate,
-                                    SQLINTEGER* native, SQLCHAR* message, SQLSMALLINT length,
-                                    SQLSMALLINT* text_length) {
+// The diagnostic of every failed call, for SQLNOTE.
+extern "C" __attribute__((visibility("default"))) SQLRETURN SQLGetDiagRec(
+    SQLSMALLINT, SQLHANDLE, SQLSMALLINT record, SQLCHAR* sqlstate, SQLINTEGER* native,
+    SQLCHAR* message, SQLSMALLINT length, SQLSMALLINT* text_length) {
   if (record > 1) return SQL_NO_DATA;
   std::strcpy(reinterpret_cast<char*>(sqlstate), "HY000");
   *native = 0;
@@ -261,10 +206,4 @@ FAKE_EXPORT SQLRETURN SQLGetDiagRec(SQLSMALLINT, SQLHANDLE, SQLSMALLINT record, 
   std::strncpy(reinterpret_cast<char*>(message), text, static_cast<std::size_t>(length));
   *text_length = static_cast<SQLSMALLINT>(std::strlen(text));
   return SQL_SUCCESS;
-}
-
-// Called by the SQLNOTE double of the fake suite root.
-FAKE_EXPORT int stockloc_fake_sqlnote(SQLHSTMT* statement_handle, SQLHENV* env, SQLHDBC* conn) {
-  stack().reports.push_back({*statement_handle, *env, *conn});
-  return stack().report_result;
 }

@@ -17,33 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "common/odbc_functions.h"
+#include "tests/fake_odbc/event_log.h"
+#include "tests/fake_odbc/sqlnote_reports.h"
 
 namespace stockloc::fake {
 
-// The functions of common/odbc_functions.h (Call::alloc_stmt, Call::fetch, ...).
-using Call = OdbcFunction;
-const char* name(Call c);
-
 using Row = std::vector<std::optional<std::string>>;
-
-struct Event {
-  Call call;
-  SQLHSTMT handle;  // the statement handle the call received (null for a failed allocation)
-  SQLRETURN result;
-  std::vector<long> args;  // the integer arguments of the call, in order
-};
 
 struct Executed {
   std::string text;
   std::vector<std::string> values;  // bound parameters, as bound
   std::vector<long> column_sizes;
-};
-
-struct Report {
-  SQLHSTMT statement;  // *statement_handle at the time of the report
-  SQLHENV env;
-  SQLHDBC conn;
 };
 
 // Rows answered by a statement, from its text and bound values.
@@ -60,12 +44,9 @@ void fail(Call c, int occurrence, SQLRETURN result = SQL_ERROR);
 void fail_call_number(int n, SQLRETURN result = SQL_ERROR);
 // The `n`-th ODBC call of any kind and every later one return `result` (a lost connection).
 void fail_from_call_number(int n, SQLRETURN result = SQL_ERROR);
-// The value SQLNOTE returns (1 by default).
-void set_report_result(int r);
 
 const std::vector<Event>& events();
 const std::vector<Executed>& executed();
-const std::vector<Report>& reports();
 int calls(Call c);
 int total_calls();
 int open_statements();

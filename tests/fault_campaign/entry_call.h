@@ -193,12 +193,13 @@ inline EntryCall stkavail_call(std::string_view function) {
   return c;
 }
 
-inline EntryCall lococcup_call(std::string_view function) {
+inline EntryCall lococcup_call(std::string_view function, std::string_view item = "ITEM-A",
+                               std::string_view location = "L-01", std::string_view lot = "LOT-1") {
   EntryCall c(Entry::lococcup);
   c.set("function_code", function)
-      .set("item_code", "ITEM-A")
-      .set("location", "L-01")
-      .set("lot", "LOT-1")
+      .set("item_code", item)
+      .set("location", location)
+      .set("lot", lot)
       .set("quantity", "00000001000")
       .set("unique_flag", "N")
       .set("mixed_items_flag", "S")

@@ -1,0 +1,207 @@
+#include "tests/fault_campaign/campaign.h"
+
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace stockloc::fault_campaign {
+
+namespace {
+
+using entry_calls::Entry;
+using entry_calls::EntryCall;
+using fake::Call;
+using fake::Event;
+
+// What the statement protocol counts as success for each call.
+bool succeeded(Call c, SQLRETURN r) {
+  switch (c) {
+    case Call::exec_direct:
+      return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
+    case Call::fetch:
+      return r == SQL_SUCCESS || r == SQL_NO_DATA;
+    default:
+      return r == SQL_SUCCESS;
+  }
+}
+
+// A failure of these calls makes the read a failed one: the answer cannot be "00000".
+bool fails_the_read(Call c) {
+  return c == Call::alloc_stmt || c == Call::bind_parameter || c == Call::exec_direct ||
+         c == Call::bind_col || c == Call::fetch;
+}
+
+bool starts_with(const std::string& text, std::string_view part) {
+  return text.rfind(part, 0) == 0;
+}
+
+// The one allowance of the campaign (remove it once a failed read of STKAVAIL "6" answers
+// "09999"): inside RSVCHECK, STKAVAIL "6" answers "00340" both for "no stock of the item
+// here" and for a read that failed; RSVCHECK then takes the item for a new one, which only
+// makes the rules on new items stricter. A run whose failed reads all lie in that statement
+// may still pass.
+bool failure_may_pass(Entry entry, const std::string& statement) {
+  return entry == Entry::rsvcheck &&
+         starts_with(statement, "SELECT AESTQ_COD_ITEM FROM ADMAESTQ") &&
+         statement.find("AESTQ_QTD_ESTOQUE > 0") != std::string::npos;
+}
+
+// The text of the statement that each event of a run belongs to. A statement whose
+// allocation failed goes on with the null handle: the calls on the null handle that follow
+// belong to it.
+std::vector<std::string> statement_texts(const std::vector<Event>& events) {
+  std::vector<std::uintptr_t> keys(events.size());
+  std::uintptr_t null_statement = 0;  // the key of the statement on the null handle
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].call == Call::alloc_stmt && !events[i].handle)
+      null_statement = ~std::uintptr_t(i);
+    keys[i] =
+        events[i].handle ? reinterpret_cast<std::uintptr_t>(events[i].handle) : null_statement;
+  }
+  std::vector<std::string> texts(events.size());
+  std::map<std::uintptr_t, std::string> current;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].call == Call::exec_direct) current[keys[i]] = events[i].text;
+    if (current.count(keys[i])) texts[i] = current[keys[i]];
+  }
+  std::map<std::uintptr_t, std::string> next;  // the next execution of each statement
+  for (std::size_t i = events.size(); i-- > 0;) {
+    if (events[i].call == Call::exec_direct) next[keys[i]] = texts[i];
+    if (events[i].call == Call::alloc_stmt || events[i].call == Call::set_stmt_option ||
+        events[i].call == Call::bind_parameter) {
+      if (next.count(keys[i])) texts[i] = next[keys[i]];
+    }
+  }
+  return texts;
+}
+
+// The checks of one run in which call k (1-based) was the first to take a fault.
+void check_run(Entry entry, const std::string& where, const RunRecord& clean, const RunRecord& r,
+               std::size_t k, bool effective) {
+  const std::vector<Event>& events = r.events;
+  const std::vector<std::string> texts = statement_texts(events);
+
+  // Statements: held at the end exactly when their drop was refused; none without a drop.
+  std::map<SQLHSTMT, bool> allocated;  // handle -> a drop of it was refused
+  for (const Event& e : events) {
+    if (e.call == Call::alloc_stmt && SQL_SUCCEEDED(e.result)) allocated[e.handle] = false;
+    if (e.call == Call::free_stmt && !e.args.empty() && e.args[0] == SQL_DROP &&
+        allocated.count(e.handle)) {
+      if (SQL_SUCCEEDED(e.result))
+        allocated.erase(e.handle);
+      else
+        allocated[e.handle] = true;
+    }
+  }
+  long refused = 0;
+  for (const auto& [handle, drop_refused] : allocated) {
+    EXPECT_TRUE(drop_refused) << where << ": a statement was never dropped";
+    refused += drop_refused ? 1 : 0;
+  }
+  EXPECT_EQ(r.open_statements, refused) << where;
+
+  // One report per failed call, in order; a failed drop is reported with handle 0.
+  std::vector<Call> failed;
+  for (const Event& e : events)
+    if (!succeeded(e.call, e.result)) failed.push_back(e.call);
+  EXPECT_EQ(r.reports.size(), failed.size()) << where;
+  for (std::size_t i = 0; i < std::min(r.reports.size(), failed.size()); ++i) {
+    if (failed[i] == Call::free_stmt) {
+      EXPECT_EQ(r.reports[i].statement, nullptr) << where;
+    }
+    EXPECT_EQ(r.reports[i].env, r.env) << where;
+    EXPECT_EQ(r.reports[i].conn, r.conn) << where;
+  }
+
+  const std::string& code = r.code;
+  EXPECT_EQ(code.size(), 5u) << where;
+  EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+      << where << ": " << code;
+  if (!effective) {
+    EXPECT_EQ(code, clean.code) << where;
+    return;
+  }
+  bool read_failed = false;
+  for (std::size_t i = k - 1; i < events.size(); ++i) {
+    if (!succeeded(events[i].call, events[i].result) && fails_the_read(events[i].call) &&
+        !failure_may_pass(entry, texts[i]))
+      read_failed = true;
+  }
+  if (read_failed) {
+    EXPECT_NE(code, "00000") << where;
+  }
+}
+
+}  // namespace
+
+Outcome run_campaign(CampaignDriver& driver, Entry entry, const std::string& label,
+                     const EntryCall& call) {
+  Outcome out;
+  const RunRecord clean = driver.run(call, {});
+  EXPECT_EQ(clean.code, "00000") << label << ": the clean run must pass";
+  EXPECT_TRUE(clean.reports.empty()) << label;
+  EXPECT_EQ(clean.open_statements, 0) << label;
+  EXPECT_FALSE(clean.events.empty()) << label;
+  const std::vector<std::string> texts = statement_texts(clean.events);
+
+  auto one = [&](std::size_t k, SQLRETURN injected, bool persistent) {
+    const RunRecord r = driver.run(call, {{std::nullopt, k, persistent, injected}});
+    if (r.events.size() < k) {
+      ADD_FAILURE() << label << ": run " << k << " made fewer calls than the clean run";
+      return false;
+    }
+    const Event& hit = r.events[k - 1];
+    const std::string where = label + ", call " + std::to_string(k) + " " + fake::name(hit.call) +
+                              " -> " + std::to_string(injected) + (persistent ? " and on" : "") +
+                              " [" + texts[k - 1] + "]";
+    const bool effective = !succeeded(hit.call, hit.result);
+    check_run(entry, where, clean, r, k, effective);
+    return effective;
+  };
+
+  for (std::size_t k = 1; k <= clean.events.size(); ++k) {
+    const Call c = clean.events[k - 1].call;
+    for (SQLRETURN injected : {SQLRETURN(SQL_ERROR), SQLRETURN(SQL_SUCCESS_WITH_INFO)}) {
+      if (injected == SQL_SUCCESS_WITH_INFO && c == Call::exec_direct) continue;
+      ++out.once_runs;
+      if (one(k, injected, false)) ++out.once_points;
+    }
+    ++out.persistent_runs;
+    if (one(k, SQL_ERROR, true)) ++out.persistent_points;
+  }
+  return out;
+}
+
+void report(const std::string& title,
+            const std::vector<std::pair<std::string, Outcome>>& functions) {
+  Outcome all;
+  std::string detail;
+  for (const auto& [function, o] : functions) {
+    all.once_points += o.once_points;
+    all.once_runs += o.once_runs;
+    all.persistent_points += o.persistent_points;
+    all.persistent_runs += o.persistent_runs;
+    detail += " " + function + ":" + std::to_string(o.once_points) + "/" +
+              std::to_string(o.persistent_points);
+  }
+  std::printf(
+      "%s: %d injection points once (%d runs), %d persistent (%d runs); per function once/"
+      "persistent:%s\n",
+      title.c_str(), all.once_points, all.once_runs, all.persistent_points, all.persistent_runs,
+      detail.c_str());
+  ::testing::Test::RecordProperty("once_points", all.once_points);
+  ::testing::Test::RecordProperty("persistent_points", all.persistent_points);
+  ::testing::Test::RecordProperty("runs", all.once_runs + all.persistent_runs);
+}
+
+EntryCall with_option(EntryCall c) {
+  c.set("db_kind", "SQLSERVER");
+  return c;
+}
+
+}  // namespace stockloc::fault_campaign

@@ -1,0 +1,126 @@
+// The fault campaign (tests/fault_campaign/campaign.h) on the real driver manager and the
+// SQLite ODBC driver, over the sample data set: each run on a connection of its own, the
+// faults injected by the interposer between the components and the driver manager, and the
+// statements the driver still holds counted below the faults. The calls are chosen so that
+// each answers "00000" and runs its whole flow; `db_kind` "SQLSERVER" puts the cursor option
+// call in the campaign.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+#include "db/loader.h"
+#include "interposer/call_counter.h"
+#include "tests/fault_campaign/campaign.h"
+#include "tests/fault_campaign/entry_call.h"
+#include "tests/support/test_database.h"
+
+namespace stockloc::fault_campaign {
+namespace {
+
+using entry_calls::Entry;
+using entry_calls::EntryCall;
+
+class SqliteDriver final : public CampaignDriver {
+ public:
+  SqliteDriver() : database_(db::Engine::sqlite) { database_.load_sample(); }
+
+  RunRecord run(const EntryCall& call, const std::vector<interposer::Fault>& faults) override {
+    db::Connection connection(database_.connection_string());
+    db::configure_session(connection.dbc(), db::Engine::sqlite);
+    interposer::CallCounter at_driver(interposer::driver_manager());
+    interposer::FaultInjector injector(at_driver);
+    fake::EventLog log(injector);
+    for (const interposer::Fault& f : faults) injector.add(f);
+    fake::clear_reports();
+    EntryCall c = call;
+    {
+      interposer::ScopedLayer installed(log);
+      c.run(entry_calls::fake_root_entries(), connection.env_handle(), connection.conn_handle());
+    }
+    return {c.code(),         log.events,
+            fake::reports(),  static_cast<long>(at_driver.open_statements()),
+            connection.env(), connection.dbc()};
+  }
+
+ private:
+  testsupport::TestDatabase database_;
+};
+
+SqliteDriver& driver() {
+  static SqliteDriver d;
+  return d;
+}
+
+// The sample's stock of PECA-A at R01, lot L1, every location kind, no access check.
+EntryCall stkavail_call(std::string_view function) {
+  EntryCall c = entry_calls::stkavail_call(function);
+  c.set("group_code", "")
+      .set("location", "R01")
+      .set("lot", "L1")
+      .set("location_class", "")
+      .set("access_flag", "N");
+  return c;
+}
+
+// Totals over the locations that pass the filters: a location pattern and the employee's
+// access.
+EntryCall stkavail_total(std::string_view function, std::string_view group) {
+  EntryCall c = stkavail_call(function);
+  c.set("group_code", group).set("location", "EXP%").set("lot", "").set("access_flag", "S");
+  return c;
+}
+
+EntryCall lococcup_call(std::string_view function, std::string_view location = "R01") {
+  return entry_calls::lococcup_call(function, "PECA-A", location, "L1");
+}
+
+// Order 1 runs every phase (a new lot at R01 within its limits, a reservation at R02);
+// order 14 with the location filter "EXP%" sums its item over filtered locations.
+EntryCall rsvcheck_call(std::string_view order, std::string_view filter) {
+  EntryCall c = entry_calls::rsvcheck_call();
+  c.set("order_number", order)
+      .set("location_filter", filter)
+      .set("access_flag", "N")
+      .set("user_context", "");
+  return c;
+}
+
+TEST(RealDriverFaultCampaign, Stkavail) {
+  std::vector<std::pair<std::string, Outcome>> done;
+  for (const char* f : {"1", "2", "6"}) {
+    done.emplace_back(f, run_campaign(driver(), Entry::stkavail, std::string("STKAVAIL ") + f,
+                                      with_option(stkavail_call(f))));
+  }
+  for (const auto& [f, group] : std::vector<std::pair<std::string, std::string>>{
+           {"3", ""}, {"4", "FAM-A"}, {"5", "CM-100"}}) {
+    done.emplace_back(f, run_campaign(driver(), Entry::stkavail, "STKAVAIL " + f,
+                                      with_option(stkavail_total(f, group))));
+  }
+  report("STKAVAIL on SQLite", done);
+}
+
+TEST(RealDriverFaultCampaign, Lococcup) {
+  std::vector<std::pair<std::string, Outcome>> done;
+  for (const char* f : {"1", "3", "5", "6", "A", "B", "C", "D", "E", "G", "H", "I"}) {
+    done.emplace_back(f, run_campaign(driver(), Entry::lococcup, std::string("LOCOCCUP ") + f,
+                                      with_option(lococcup_call(f))));
+  }
+  // "F" asks whether the location holds any stock: R09 holds none.
+  done.emplace_back("F", run_campaign(driver(), Entry::lococcup, "LOCOCCUP F",
+                                      with_option(lococcup_call("F", "R09"))));
+  report("LOCOCCUP on SQLite", done);
+}
+
+TEST(RealDriverFaultCampaign, Rsvcheck) {
+  report("RSVCHECK on SQLite",
+         {{"order 1", run_campaign(driver(), Entry::rsvcheck, "RSVCHECK 1",
+                                   with_option(rsvcheck_call("0000000001", "")))},
+          {"order 14 EXP%", run_campaign(driver(), Entry::rsvcheck, "RSVCHECK 14 EXP%",
+                                         with_option(rsvcheck_call("0000000014", "EXP%")))}});
+}
+
+}  // namespace
+}  // namespace stockloc::fault_campaign

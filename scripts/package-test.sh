@@ -17,6 +17,7 @@ packages=(stockloc-dev stockloc stockloc-standins)
 
 work=$(mktemp -d /tmp/stockloc-package-test.XXXXXX)
 chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
 exec 9>/tmp/stockloc-package-test.lock
 flock -w 1800 9
 
@@ -46,7 +47,8 @@ cleanup() {
 trap cleanup EXIT
 remove_packages  # left by a run that was killed
 
-mapfile -t debs < <(scripts/package.sh)
+scripts/package.sh >"$work/debs"
+mapfile -t debs <"$work/debs"
 version=$(dpkg-deb -f "$root/dist/stockloc_"*.deb Version)
 echo "packages: ${debs[*]##*/}"
 

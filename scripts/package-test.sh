@@ -52,6 +52,15 @@ mapfile -t debs <"$work/debs"
 version=$(dpkg-deb -f "$root/dist/stockloc_"*.deb Version)
 echo "packages: ${debs[*]##*/}"
 
+# Every installed file is in a package: none in CMake's "Unspecified" component.
+tree=${STOCKLOC_PACKAGE_BUILD_DIR:-$root/build-package}
+cmake --install "$tree" --component Unspecified --prefix "$work/unspecified" >/dev/null
+if [ -d "$work/unspecified" ] && [ -n "$(find "$work/unspecified" -type f)" ]; then
+  echo "installed but in no package (give the install rule a COMPONENT):" >&2
+  find "$work/unspecified" -type f >&2
+  exit 1
+fi
+
 # An error fails the run; the warnings are shown (README: which stay, and why).
 for deb in "${debs[@]}"; do
   status=0
@@ -132,7 +141,6 @@ fi
 
 # A prefix with the multiarch libdir, copied elsewhere: the command and the example host
 # installed beside it run from the copy.
-tree=${STOCKLOC_PACKAGE_BUILD_DIR:-$root/build-package}
 prefix=$work/prefix
 cmake --install "$tree" --prefix "$prefix" >/dev/null
 cmake -S "$root/examples" -B "$work/prefix-example" -DCMAKE_PREFIX_PATH="$prefix" \

@@ -9,9 +9,9 @@
 # read through node 2 of the cluster, the fixtures write through node 1) and pg-pool (the
 # entries read through pgpool, the fixtures write on the primary). Ports: STOCKLOC_PG_PORT
 # (25432), STOCKLOC_PG_STANDBY_PORT (25433), STOCKLOC_MARIADB_PORT (23306), and those of
-# scripts/galera-cluster.sh (24061-24063, 24571-24573, 24581-24583, 24591-24593) and
-# scripts/pg-cluster.sh (25441-25443, 25998, 25999), below the range of ports the kernel hands
-# to outgoing connections. The clusters come up while the build runs.
+# scripts/galera-cluster.sh (25061-25063, 25571-25573, 25581-25583, 25591-25593) and
+# scripts/pg-cluster.sh (25441-25443, 25998, 25999): by default in the thousand of
+# STOCKLOC_PG_PORT, below the range of ports the kernel hands to outgoing connections. The clusters come up while the build runs.
 # Arguments go to ctest. Then, with the servers still up: the whole suite again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer,
 # and a short run of every fuzz target. Last, the Debian packages: built, checked with lintian,
@@ -28,6 +28,16 @@ chmod 755 "$work"
 pg_port=${STOCKLOC_PG_PORT:-25432}
 standby_port=${STOCKLOC_PG_STANDBY_PORT:-25433}
 mariadb_port=${STOCKLOC_MARIADB_PORT:-23306}
+# The clusters' ports lie in the thousand of the PostgreSQL port unless given, so that runs
+# given another STOCKLOC_PG_PORT keep all their servers apart from each other's.
+port_block=$((pg_port / 1000 * 1000))
+export STOCKLOC_GALERA_PORT=${STOCKLOC_GALERA_PORT:-$((port_block + 61))}
+export STOCKLOC_GALERA_GCOMM_PORT=${STOCKLOC_GALERA_GCOMM_PORT:-$((port_block + 571))}
+export STOCKLOC_GALERA_IST_PORT=${STOCKLOC_GALERA_IST_PORT:-$((port_block + 581))}
+export STOCKLOC_GALERA_SST_PORT=${STOCKLOC_GALERA_SST_PORT:-$((port_block + 591))}
+export STOCKLOC_PG_CLUSTER_PORT=${STOCKLOC_PG_CLUSTER_PORT:-$((port_block + 441))}
+export STOCKLOC_PGPOOL_PORT=${STOCKLOC_PGPOOL_PORT:-$((port_block + 999))}
+export STOCKLOC_PGPOOL_PCP_PORT=${STOCKLOC_PGPOOL_PCP_PORT:-$((port_block + 998))}
 reader_role=stockloc_reader
 starting=()
 cleanup() {

@@ -57,13 +57,15 @@ sql_quote() {
 case $command in
 start)
     [[ -n $port ]] || usage
-    mkdir -p "$data"
+    # A temporary folder of its own: a starting server deletes the "#sql" files of the folder,
+    # which in a shared /tmp are those of another server being created at the same moment.
+    mkdir -p "$data" "$dir/tmp"
     chown -R "$server_user:$server_user" "$dir"
     chmod 750 "$dir"
     if [[ ! -d $data/mysql ]]; then
         log "creating a server in $data"
         (cd / && mariadb-install-db --no-defaults --user="$server_user" --datadir="$data" \
-            --auth-root-authentication-method=normal --skip-test-db >/dev/null)
+            --tmpdir="$dir/tmp" --auth-root-authentication-method=normal --skip-test-db >/dev/null)
     fi
     if server_pid >/dev/null; then
         log "already running in $dir"
@@ -73,7 +75,7 @@ start)
         # In a session of its own, holding none of the caller's descriptors, so that the
         # server outlives this script and a caller reading its output is not kept waiting.
         (cd / && exec setsid mariadbd "${option_file[@]}" --user="$server_user" --datadir="$data" \
-            --port="$port" --bind-address=127.0.0.1 --socket="$socket" --pid-file="$pid_file" \
+            --tmpdir="$dir/tmp" --port="$port" --bind-address=127.0.0.1 --socket="$socket" --pid-file="$pid_file" \
             --log-error="$dir/mariadb.log" --sql-mode="$sql_mode" "${server_options[@]}") \
             </dev/null >/dev/null 2>&1 &
         pid=$!

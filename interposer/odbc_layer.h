@@ -17,7 +17,9 @@
 //
 // With nothing installed every call goes straight to the driver manager. The layers belong
 // to the caller and must outlive their installation; install and uninstall between calls,
-// not while another thread is inside one.
+// not while another thread is inside one. The executable's own calls of these functions
+// (its db/ code, say) bind to the exported ones too and pass through whatever is installed;
+// the other ODBC functions (SQLAllocHandle, SQLDriverConnect, SQLGetDiagRec, ...) do not.
 #pragma once
 
 #include "common/odbc_functions.h"

@@ -30,8 +30,9 @@ bool succeeded(Call c, SQLRETURN r) {
   }
 }
 
-// A failure of these calls makes the read a failed one: the answer cannot be "00000".
-bool fails_the_read(Call c) {
+// A failure of these calls makes the read a failed one.
+bool fails_the_read(const Event& e) {
+  const Call c = e.call;
   return c == Call::alloc_stmt || c == Call::bind_parameter || c == Call::exec_direct ||
          c == Call::bind_col || c == Call::fetch;
 }
@@ -39,6 +40,9 @@ bool fails_the_read(Call c) {
 bool starts_with(const std::string& text, std::string_view part) {
   return text.rfind(part, 0) == 0;
 }
+
+// What a call whose read failed may answer: never "00000".
+bool answers_a_failed_read(const std::string& code) { return code != "00000"; }
 
 // The one allowance of the campaign (remove it once a failed read of STKAVAIL "6" answers
 // "09999"): inside RSVCHECK, STKAVAIL "6" answers "00340" both for "no stock of the item
@@ -128,12 +132,12 @@ void check_run(Entry entry, const std::string& where, const RunRecord& clean, co
   }
   bool read_failed = false;
   for (std::size_t i = k - 1; i < events.size(); ++i) {
-    if (!succeeded(events[i].call, events[i].result) && fails_the_read(events[i].call) &&
+    if (!succeeded(events[i].call, events[i].result) && fails_the_read(events[i]) &&
         !failure_may_pass(entry, texts[i]))
       read_failed = true;
   }
   if (read_failed) {
-    EXPECT_NE(code, "00000") << where;
+    EXPECT_TRUE(answers_a_failed_read(code)) << where << ": " << code;
   }
 }
 

@@ -10,8 +10,8 @@ namespace stockloc::host {
 
 const std::vector<CommandSpec>& commands() {
   static const std::vector<CommandSpec> all = {
-      check_order_command(), occupancy_command(),  stock_command(),
-      db_command(),          completion_command(), manual_command(),
+      check_order_command(), occupancy_command(),  stock_command(),  db_command(),
+      serve_command(),       completion_command(), manual_command(),
   };
   return all;
 }

@@ -31,6 +31,7 @@ CommandSpec check_order_command();  // RSVCHECK
 CommandSpec occupancy_command();    // LOCOCCUP
 CommandSpec stock_command();        // STKAVAIL
 CommandSpec db_command();           // db init
+CommandSpec serve_command();        // the HTTP service and the web console
 CommandSpec completion_command();   // the bash completion script
 CommandSpec manual_command();       // the man page
 

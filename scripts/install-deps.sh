@@ -9,7 +9,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config nlohmann-json3-dev
+  build-essential cmake pkg-config nlohmann-json3-dev libcpp-httplib-dev
   unixodbc unixodbc-dev libsqliteodbc
 )
 if [ "${1:-test}" != main ]; then
@@ -18,6 +18,7 @@ if [ "${1:-test}" != main ]; then
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     gnuplot-nox valgrind clang libclang-rt-14-dev clang-format
     dpkg-dev lintian
+    chromium chromium-driver python3-selenium wrk
   )
 fi
 

@@ -1,0 +1,181 @@
+#include "host/serve/api.h"
+
+#include <algorithm>
+#include <map>
+
+#include "host/entries.h"
+#include "host/failure.h"
+#include "host/order_check.h"
+#include "host/serve/problem.h"
+#include "stockloc.h"
+
+namespace stockloc::host::serve {
+
+namespace {
+
+using Json = Api::Json;
+
+// The field of the entry's table that a request may fill: one with an option or a word.
+const FieldSpec* request_field(const EntryTable& entry, std::string_view name) {
+  for (const FieldSpec& field : entry.fields)
+    if (field.name == name && (!field.option.empty() || !field.argument.empty())) return &field;
+  return nullptr;
+}
+
+Problem field_problem(const FieldSpec& field, std::string_view shown, const std::string& detail) {
+  return invalid_field(std::string(shown), field_kind_text(field), field.width, detail);
+}
+
+// A value as the CLI would take it: a string as it stands, a number as JSON writes it.
+std::string value_text(const Json& value, const FieldSpec& field, std::string_view shown) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number()) return value.dump();
+  throw field_problem(field, shown, std::string(shown) + " must be a string");
+}
+
+// Checks `value` against the field `name` and writes it into the record; `shown` names it in
+// the problem when it does not fit.
+void set_field(FieldRecord& record, const FieldSpec& field, const Json& value,
+               std::string_view shown) {
+  const std::string text = value_text(value, field, shown);
+  try {
+    record.set(field.name, text, shown);
+  } catch (const Failure& failure) {
+    throw field_problem(field, shown, failure.what());
+  }
+}
+
+// The record of a request: every member a field of the entry, but those of `own` (the
+// route's own members, read by the route).
+FieldRecord read_record(const EntryTable& entry, const Json& body,
+                        std::initializer_list<std::string_view> own = {}) {
+  FieldRecord record(entry.fields);
+  for (const auto& [name, value] : body.items()) {
+    if (std::find(own.begin(), own.end(), name) != own.end()) continue;
+    const FieldSpec* field = request_field(entry, name);
+    if (!field)
+      throw invalid_body("\"" + name + "\" is not a field of " + std::string(entry.program.entry));
+    if (!value.is_null()) set_field(record, *field, value, name);
+  }
+  return record;
+}
+
+// The fields the call needs: the word of the entry (order number, function code) and those
+// the function requires.
+void require_fields(const EntryTable& entry, const FieldRecord& record,
+                    std::initializer_list<std::string_view> given_elsewhere = {}) {
+  const std::string function(record_function(entry, record));
+  for (const FieldSpec& field : entry.fields) {
+    if (std::find(given_elsewhere.begin(), given_elsewhere.end(), field.name) !=
+        given_elsewhere.end())
+      continue;
+    const bool needed = !field.argument.empty() ||
+                        (!field.required_for.empty() && for_function(field.required_for, function));
+    if (needed && !record.given(field.name))
+      throw field_problem(field, field.name,
+                          std::string(field.name) + " is required" +
+                              (field.argument.empty() ? " by function " + function : ""));
+  }
+}
+
+bool read_failed(const CallReport& report) { return report.return_code == STOCKLOC_RC_READ_FAILED; }
+
+}  // namespace
+
+Api::Api(Session& session, ConnectionPool& pool, Metrics& metrics, std::size_t list_length)
+    : session_(session), pool_(pool), metrics_(metrics), list_length_(list_length) {}
+
+Json Api::check_order(const Json& body, Deadline deadline) {
+  const FieldRecord record = read_record(kRsvcheckEntry, body, {"explain"});
+  require_fields(kRsvcheckEntry, record);
+  ConnectionPool::Lease lease = pool_.acquire(deadline);
+  const CallReport report = pool_.call_with_retry(
+      lease,
+      [&](Connection& connection) { return host::check_order(session_, connection, record); },
+      read_failed);
+  metrics_.answer(report.entry, report.return_code);
+  return report_json(report);
+}
+
+Json Api::check_orders(const Json& body, Deadline deadline) {
+  const FieldRecord request = read_record(kRsvcheckEntry, body, {"order_numbers"});
+  const auto list = body.find("order_numbers");
+  if (list == body.end() || !list->is_array())
+    throw invalid_body("\"order_numbers\" must be a list of order numbers");
+  if (list->size() > list_length_)
+    throw invalid_body("\"order_numbers\" holds " + std::to_string(list->size()) +
+                       " orders; the service takes at most " + std::to_string(list_length_) +
+                       " in one request");
+  // Every order number is checked before the first call.
+  const FieldSpec& order_field = *request_field(kRsvcheckEntry, "order_number");
+  std::vector<FieldRecord> records;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    FieldRecord record = request;
+    set_field(record, order_field, (*list)[i], "order_numbers[" + std::to_string(i) + "]");
+    records.push_back(std::move(record));
+  }
+  require_fields(kRsvcheckEntry, request, {"order_number"});
+
+  Json results = Json::array();
+  std::map<std::string, std::size_t> by_code;
+  Json not_ok = Json::array();
+  ConnectionPool::Lease lease = pool_.acquire(deadline);
+  for (const FieldRecord& record : records) {
+    if (std::chrono::steady_clock::now() > deadline)
+      throw Problem(503, problem_type::kBusy, "The request took too long",
+                    "the list was not checked within the request's time; send fewer orders");
+    const CallReport report = pool_.call_with_retry(
+        lease,
+        [&](Connection& connection) { return host::check_order(session_, connection, record); },
+        read_failed);
+    metrics_.answer(report.entry, report.return_code);
+    ++by_code[report.return_code];
+    if (!report.ok()) not_ok.push_back(report.order_number());
+    results.push_back(report_json(report));
+  }
+  Json codes = Json::object();
+  for (const auto& [code, count] : by_code) codes[code] = count;
+  return {
+      {"results", std::move(results)},
+      {"summary", {{"orders", records.size()}, {"codes", std::move(codes)}, {"not_ok", not_ok}}}};
+}
+
+namespace {
+
+Json call(Session& session, ConnectionPool& pool, Metrics& metrics, const EntryTable& entry,
+          const Json& body, Api::Deadline deadline) {
+  const FieldRecord record = read_record(entry, body);
+  require_fields(entry, record);
+  ConnectionPool::Lease lease = pool.acquire(deadline);
+  const CallReport report = pool.call_with_retry(
+      lease,
+      [&](Connection& connection) {
+        FieldRecord fields = record;  // the entry writes into its record
+        return call_entry(session, connection, entry, fields);
+      },
+      read_failed);
+  metrics.answer(report.entry, report.return_code);
+  return report_json(report);
+}
+
+}  // namespace
+
+Json Api::occupancy(const Json& body, Deadline deadline) {
+  return call(session_, pool_, metrics_, kLococcupEntry, body, deadline);
+}
+
+Json Api::stock(const Json& body, Deadline deadline) {
+  return call(session_, pool_, metrics_, kStkavailEntry, body, deadline);
+}
+
+bool Api::ready(Deadline deadline) {
+  ConnectionPool::Lease lease = pool_.acquire(deadline);
+  try {
+    lease.connection();
+    return lease.alive() || (lease.reconnect(), lease.alive());
+  } catch (const DatabaseUnavailable&) {
+    return false;
+  }
+}
+
+}  // namespace stockloc::host::serve

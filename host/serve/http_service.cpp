@@ -92,35 +92,57 @@ HttpService::HttpService(ServiceSettings settings, Api& api, Metrics& metrics)
     request_start = Clock::now();
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  // Answers the routes did not write (404, 413, a request that is not HTTP), counted here;
+  // the routes count their own.
   server.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& response) {
+      [this](const httplib::Request& request, httplib::Response& response) {
         if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         send(response, problem_of_status(response.status));
+        count(request, response);
         return httplib::Server::HandlerResponse::Handled;
       }));
-  server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
-        try {
-          if (error) std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-          std::cerr << "stockloc serve: " << e.what() << "\n";
-        } catch (...) {
-        }
-        send(response, Problem(500, problem_type::kInternal, "Internal error",
-                               "the service could not answer; its log says why"));
-      });
-  server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-    const auto latency = request_start ? Clock::now() - *request_start : Clock::duration{};
-    request_start.reset();
-    metrics_.request(route_label(request.path), response.status, latency);
+  server.set_exception_handler([this](const httplib::Request& request, httplib::Response& response,
+                                      std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      std::cerr << "stockloc serve: " << e.what() << "\n";
+    } catch (...) {
+    }
+    send(response, Problem(500, problem_type::kInternal, "Internal error",
+                           "the service could not answer; its log says why"));
+    count(request, response);
   });
   add_routes();
+}
+
+// Counted before the answer is sent, so that a client that has its answer finds it counted.
+void HttpService::count(const httplib::Request& request, const httplib::Response& response) {
+  const auto latency = request_start ? Clock::now() - *request_start : Clock::duration{};
+  request_start.reset();
+  metrics_.request(route_label(request.path), response.status, latency);
 }
 
 HttpService::~HttpService() = default;
 
 void HttpService::add_routes() {
-  httplib::Server& server = *server_;
+  // Every route counts its answer.
+  auto counted = [this](httplib::Server::Handler handler) {
+    return [this, handler](const httplib::Request& request, httplib::Response& response) {
+      handler(request, response);
+      count(request, response);
+    };
+  };
+  struct Routes {
+    httplib::Server& server;
+    decltype(counted)& wrap;
+    void Get(const char* path, httplib::Server::Handler handler) {
+      server.Get(path, wrap(std::move(handler)));
+    }
+    void Post(const char* path, httplib::Server::Handler handler) {
+      server.Post(path, wrap(std::move(handler)));
+    }
+  } server{*server_, counted};
   const bool has_token = settings_.token.has_value();
   auto authorized = [this, has_token](const httplib::Request& request) {
     return !has_token || settings_.token->accepts(request.get_header_value("Authorization"));

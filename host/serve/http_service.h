@@ -24,7 +24,9 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace stockloc::host::serve {
 
@@ -56,6 +58,7 @@ class HttpService {
 
  private:
   void add_routes();
+  void count(const httplib::Request& request, const httplib::Response& response);
 
   ServiceSettings settings_;
   Api& api_;

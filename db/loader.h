@@ -31,6 +31,16 @@ Engine detect_engine(SQLHDBC dbc);
 // the session's sql_mode, so CHAR values come back at full width. Nothing on PostgreSQL.
 void configure_session(SQLHDBC dbc, Engine engine);
 
+// Settings that make a large database faster to read, a host's choice (the entries answer the
+// same without them); the project's hosts (the CLI, the tests, the benchmark) set them. SQLite:
+// the file read through a memory map of up to 1 GiB (PRAGMA mmap_size) and a page cache of
+// 64 MiB (cache_size, per connection) in place of 2 MiB. At a million stock rows they make the
+// calls 1.1 to 4x faster (docs/performance.md). Nothing on the others.
+void tune_session(SQLHDBC dbc, Engine engine);
+
+// Gathers the planner's statistics of the tables, after they were filled (ANALYZE).
+void analyze(SQLHDBC dbc, Engine engine);
+
 // The schema script of an engine, and running it on a connection (into its current database,
 // or on PostgreSQL into the first schema of its search_path).
 std::string_view schema_script(Engine engine);

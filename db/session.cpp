@@ -20,4 +20,24 @@ void configure_session(SQLHDBC dbc, Engine engine) {
   }
 }
 
+void tune_session(SQLHDBC dbc, Engine engine) {
+  if (engine != Engine::sqlite) return;
+  execute(dbc, "PRAGMA mmap_size = 1073741824");
+  execute(dbc, "PRAGMA cache_size = -65536");
+}
+
+void analyze(SQLHDBC dbc, Engine engine) {
+  switch (engine) {
+    case Engine::sqlite:
+      execute(dbc, "ANALYZE");
+      break;
+    case Engine::postgresql:
+      // The tables of the schema alone (the database may hold others).
+      execute(dbc, "ANALYZE GRLALOCA, GRLALOOR, GRLAMATR, ENGAITCD, VNDADFIT, ADMAESTQ, VNDAOERE");
+      break;
+    case Engine::mariadb:
+      break;  // InnoDB gathers its statistics itself when a table changes much
+  }
+}
+
 }  // namespace stockloc::db

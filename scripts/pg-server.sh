@@ -9,7 +9,8 @@
 #   scripts/pg-server.sh status DIR       exit 0 when it runs
 #
 # Run as root; the server runs as the user postgres, with trust authentication for local
-# connections (a test server only). Both commands may be repeated.
+# connections (a test server only). Both commands may be repeated. STOCKLOC_PG_SERVER_OPTIONS
+# adds server settings at start ("-c shared_preload_libraries=pg_stat_statements").
 set -euo pipefail
 
 usage() {
@@ -51,7 +52,7 @@ start)
     else
         log "starting on 127.0.0.1:$port"
         as_server "$bin/pg_ctl" -D "$dir" -l "$dir/server.log" -w -t 60 \
-            -o "-p $port -c listen_addresses=127.0.0.1 -c unix_socket_directories=$socket_dir" \
+            -o "-p $port -c listen_addresses=127.0.0.1 -c unix_socket_directories=$socket_dir ${STOCKLOC_PG_SERVER_OPTIONS:-}" \
             start >/dev/null || {
             log "could not start; the end of $dir/server.log:"
             tail -n 5 "$dir/server.log" >&2

@@ -1,6 +1,7 @@
 #include "bench/generator/dataset.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -48,18 +49,57 @@ std::string unit_measure(std::uint64_t v) {
 constexpr std::uint64_t kStockPerLocation = 25;
 constexpr std::uint64_t kStockPerItem = 20;
 constexpr std::uint64_t kItemsPerGroup = 10;
+// The skewed shape: ranks drawn with P(r) proportional to 1 / (r + n / kSkew) (a Zipf-Mandelbrot
+// law whose offset grows with n, so the share of the busiest keys is the same at every size),
+// and up to kLotsPerItem lots of each item.
+constexpr double kSkew = 90;
+constexpr std::uint64_t kLotsPerItem = 64;
+
+// A rank below n by the law above, from a uniform 64-bit hash: the inverse of its distribution
+// function, q ((n + q) / q)^u - q.
+std::uint64_t popular_rank(std::uint64_t h, std::uint64_t n) {
+  const double u = static_cast<double>(h >> 11) * 0x1.0p-53;
+  const double q = static_cast<double>(n) / kSkew;
+  const double x = q * std::pow((static_cast<double>(n) + q) / q, u) - q;
+  return std::min(n - 1, static_cast<std::uint64_t>(x));
+}
 constexpr const char* kLargeMaximum = "9000000.000";  // weight, volume and area of a location
 constexpr const char* kLargeCount = "9999";           // items and lots of a location
 
 }  // namespace
 
-Dataset::Dataset(std::uint64_t seed, std::uint64_t stock_rows)
+const char* shape_name(Shape shape) { return shape == Shape::uniform ? "uniform" : "skewed"; }
+
+Shape shape_from_name(const std::string& name) {
+  if (name == "uniform") return Shape::uniform;
+  if (name == "skewed") return Shape::skewed;
+  throw std::invalid_argument("unknown data shape \"" + name + "\" (uniform or skewed)");
+}
+
+Dataset::Dataset(std::uint64_t seed, std::uint64_t stock_rows, Shape shape)
     : seed_(seed),
+      shape_(shape),
       stock_rows_(stock_rows),
       locations_(std::max<std::uint64_t>(250, stock_rows / kStockPerLocation)),
       items_(std::max<std::uint64_t>(500, stock_rows / kStockPerItem)),
-      lots_(std::max<std::uint64_t>(2500, stock_rows / 4)),
+      lots_(shape == Shape::uniform ? std::max<std::uint64_t>(2500, stock_rows / 4)
+                                    : items_ * kLotsPerItem),
       background_orders_(stock_rows / (10 * kRowsPerBackgroundOrder)) {}
+
+std::uint64_t Dataset::pick_item(std::uint64_t h) const {
+  return shape_ == Shape::uniform ? h % items_ : popular_rank(h, items_);
+}
+
+std::uint64_t Dataset::pick_location(std::uint64_t h) const {
+  return shape_ == Shape::uniform ? h % locations_ : popular_rank(h, locations_);
+}
+
+std::uint64_t Dataset::pick_lot(std::uint64_t item, std::uint64_t h) const {
+  if (shape_ == Shape::uniform) return h % lots_;
+  // 1, 2, 5, 10, ... 50 lots: (x mod 8)^2 + 1.
+  const std::uint64_t x = hash(kItem, item, 7) % 8;
+  return item * kLotsPerItem + h % (x * x + 1);
+}
 
 std::uint64_t Dataset::hash(std::uint64_t table, std::uint64_t row, std::uint64_t field) const {
   return splitmix(splitmix(splitmix(seed_ ^ (table << 56)) ^ row) ^ field);
@@ -93,8 +133,7 @@ bool is_blocked(std::uint64_t location) { return location % 20 == 2; }
 }  // namespace
 
 StockKey Dataset::stock_key(std::uint64_t k) const {
-  StockKey key{hash(kStock, k, 1) % items_, hash(kStock, k, 2) % locations_,
-               hash(kStock, k, 3) % lots_};
+  StockKey key{pick_item(hash(kStock, k, 1)), pick_location(hash(kStock, k, 2)), 0};
   // The first rows give every item stock at a location of kind "E", so that every item has
   // stock that an order may take.
   if (k < items_) {
@@ -102,6 +141,7 @@ StockKey Dataset::stock_key(std::uint64_t k) const {
     key.location = (key.location / 10) * 10 + 1;
     if (key.location >= locations_) key.location = 1;
   }
+  key.lot = pick_lot(key.item, hash(kStock, k, 3));
   return key;
 }
 
@@ -172,8 +212,9 @@ std::vector<Reservation> Dataset::background_order(std::uint64_t n) const {
   std::vector<Reservation> rows;
   for (std::uint64_t r = 0; r < kRowsPerBackgroundOrder; ++r) {
     std::uint64_t row = n * kRowsPerBackgroundOrder + r;
-    rows.push_back({hash(kBackgroundOrder, row, 1) % items_, hash(kBackgroundOrder, row, 2) % lots_,
-                    hash(kBackgroundOrder, row, 3) % locations_,
+    std::uint64_t item = pick_item(hash(kBackgroundOrder, row, 1));
+    rows.push_back({item, pick_lot(item, hash(kBackgroundOrder, row, 2)),
+                    pick_location(hash(kBackgroundOrder, row, 3)),
                     static_cast<unsigned>(1 + hash(kBackgroundOrder, row, 4) % 5)});
   }
   return rows;
@@ -194,14 +235,14 @@ std::vector<Reservation> Dataset::bench_order_rows(const BenchOrder& order) cons
   std::uint64_t id = std::stoull(order.number);
   // Distinct locations that accept orders, from a place of the table chosen by the order.
   std::vector<std::uint64_t> at;
-  for (std::uint64_t l = hash(kBenchOrder, id, 0) % locations_; at.size() < order.locations;
+  for (std::uint64_t l = pick_location(hash(kBenchOrder, id, 0)); at.size() < order.locations;
        l = (l + 1) % locations_) {
     if (location_accepts_orders(l)) at.push_back(l);
   }
   std::vector<Reservation> rows;
   for (unsigned r = 0; r < order.rows; ++r) {
-    rows.push_back({hash(kBenchOrder, id, 4 * r + 1) % items_,
-                    hash(kBenchOrder, id, 4 * r + 2) % lots_, at[r % at.size()],
+    std::uint64_t item = pick_item(hash(kBenchOrder, id, 4 * r + 1));
+    rows.push_back({item, pick_lot(item, hash(kBenchOrder, id, 4 * r + 2)), at[r % at.size()],
                     static_cast<unsigned>(1 + hash(kBenchOrder, id, 4 * r + 3) % 5)});
   }
   return rows;

@@ -5,10 +5,16 @@
 // its own: the loader streams the tables, and the harness picks keys that exist without
 // reading the database. The same seed and size give the same rows on every engine.
 //
-// The shape stays the same at every size: about 40 stock rows per location and 20 per item,
-// 10 items per sales family and per commodity code, so a statement about one location or one
-// item reads as many rows at 10,000 stock rows as at 1,000,000; only the tables grow.
-// Codes are given at the full width of their columns (space padded), numbers as decimal text.
+// Two shapes, each the same at every size, so a statement about one location or one item reads
+// as many rows at 10,000 stock rows as at 1,000,000; only the tables grow:
+// - uniform: 25 stock rows per location and 20 per item on average, every item and location
+//   alike, lots drawn from one pool;
+// - skewed: as a real warehouse, items and locations by popularity (a Zipf-like law: the
+//   location of rank r holds about 500 / (1 + 90 r / locations) stock rows, the busiest about
+//   500, the median about 11; items alike, the busiest about 400 rows), and each item with
+//   lots of its own, 1 to 50 of them. Orders and probes follow the same law.
+// 10 items per sales family and per commodity code in both. Codes are given at the full width
+// of their columns (space padded), numbers as decimal text.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +47,11 @@ struct StockKey {
   std::uint64_t item, location, lot;
 };
 
+enum class Shape { uniform, skewed };
+// "uniform", "skewed"; from_name throws std::invalid_argument for any other text.
+const char* shape_name(Shape shape);
+Shape shape_from_name(const std::string& name);
+
 class Dataset {
  public:
   static constexpr const char* kCompany = "01";
@@ -48,13 +59,14 @@ class Dataset {
   static constexpr unsigned kOrderSizes[] = {1, 10, 100, 1000};
   static constexpr unsigned kMaxOrderLocations = 200;
 
-  Dataset(std::uint64_t seed, std::uint64_t stock_rows);
+  Dataset(std::uint64_t seed, std::uint64_t stock_rows, Shape shape = Shape::uniform);
 
   std::uint64_t seed() const { return seed_; }
+  Shape shape() const { return shape_; }
   std::uint64_t stock_rows() const { return stock_rows_; }
   std::uint64_t locations() const { return locations_; }
   std::uint64_t items() const { return items_; }
-  std::uint64_t lots() const { return lots_; }
+  std::uint64_t lots() const { return lots_; }  // lot numbers are below this
   std::uint64_t background_orders() const { return background_orders_; }
   static constexpr std::uint64_t kDepartments = 20;
   static constexpr std::uint64_t kEmployees = 50;
@@ -99,8 +111,13 @@ class Dataset {
 
  private:
   std::uint64_t hash(std::uint64_t table, std::uint64_t row, std::uint64_t field) const;
+  // An item, a location, and a lot of `item`, from one hash: uniform or by popularity.
+  std::uint64_t pick_item(std::uint64_t h) const;
+  std::uint64_t pick_location(std::uint64_t h) const;
+  std::uint64_t pick_lot(std::uint64_t item, std::uint64_t h) const;
 
   std::uint64_t seed_;
+  Shape shape_;
   std::uint64_t stock_rows_;
   std::uint64_t locations_;
   std::uint64_t items_;

@@ -82,6 +82,10 @@ void fill_database(SQLHDBC dbc, db::Engine engine, const Dataset& d, const FillP
     db::execute(dbc, "PRAGMA cache_size = -524288");
   }
   db::create_schema(dbc, engine);
+  fill_tables(dbc, engine, d, progress);
+}
+
+void fill_tables(SQLHDBC dbc, db::Engine engine, const Dataset& d, const FillProgress& progress) {
   db::Transaction transaction(dbc);
 
   write_table(dbc, "GRLALOCA", progress, [&](TableWriter& w) {
@@ -118,7 +122,7 @@ void fill_database(SQLHDBC dbc, db::Engine engine, const Dataset& d, const FillP
   // PostgreSQL's planner needs the statistics at once (autovacuum would gather them later,
   // changing plans in the middle of a run). An SQLite database is left as the schema script
   // makes it: without statistics, as the plan test reads it.
-  if (engine == db::Engine::postgresql) db::execute(dbc, "ANALYZE");
+  if (engine == db::Engine::postgresql) db::analyze(dbc, engine);
 }
 
 }  // namespace stockloc::bench

@@ -20,5 +20,8 @@ using FillProgress = std::function<void(std::string_view table, std::uint64_t ro
 // db::Error when a statement fails; nothing is committed then.
 void fill_database(SQLHDBC dbc, db::Engine engine, const Dataset& data,
                    const FillProgress& progress = {});
+// Fills the empty tables of db::create_schema, then gathers the planner's statistics.
+void fill_tables(SQLHDBC dbc, db::Engine engine, const Dataset& data,
+                 const FillProgress& progress = {});
 
 }  // namespace stockloc::bench

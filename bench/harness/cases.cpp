@@ -76,10 +76,9 @@ Entries::Entries(const std::string& suite_root)
       lococcup(reinterpret_cast<stockloc_lococcup_fn>(load_entry(suite_root, "LOCOCCUP"))),
       rsvcheck(reinterpret_cast<stockloc_rsvcheck_fn>(load_entry(suite_root, "RSVCHECK"))) {}
 
-std::vector<Case> make_cases(const Dataset& data, Connection& connection, const Entries& entries) {
+std::vector<Case> make_cases(const Dataset& data, SQLHENV* env, SQLHDBC* dbc,
+                             const Entries& entries) {
   auto probes = std::make_shared<std::vector<StockKey>>(data.probe_keys(kProbes));
-  SQLHENV* env = connection.env_handle();
-  SQLHDBC* dbc = connection.conn_handle();
   std::vector<Case> cases;
 
   // STKAVAIL: `setup` fills the fields of the n-th call from its stock row.

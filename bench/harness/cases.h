@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/generator/connection.h"
+#include <sql.h>
+
 #include "bench/generator/dataset.h"
 #include "stockloc.h"
 
@@ -39,8 +40,10 @@ struct Case {
   }
 };
 
-// Every case on one data set and connection; the cases are in the same order for every data
-// set. The connection and entries must outlive the cases.
-std::vector<Case> make_cases(const Dataset& data, Connection& connection, const Entries& entries);
+// Every case on one data set and connection (its handles, as the entries take them); the
+// cases are in the same order for every data set. The handles and entries must outlive the
+// cases.
+std::vector<Case> make_cases(const Dataset& data, SQLHENV* env, SQLHDBC* dbc,
+                             const Entries& entries);
 
 }  // namespace stockloc::bench

@@ -2,14 +2,20 @@
 // sets made by stockloc_generate; writes a CSV row per data set and call, and a summary.
 //
 //   stockloc_bench --suite-root DIR [--seed 1] [--seconds 1.0] [--rounds 5] [--min-calls 30]
-//                  [--csv FILE] [--summary FILE] [--only TEXT]
-//                  --dataset ROWS=CONNECTION [--dataset ROWS=CONNECTION ...]
+//                  [--csv FILE] [--summary FILE] [--only TEXT] [--session SQL ...]
+//                  [--plan-costs FILE [--plan-label shipped] [--plan-seconds 0.3] [--plan-only]]
+//                  --dataset ROWS[/SHAPE]=CONNECTION [--dataset ...]   (SHAPE: uniform, the
+//                  default, or skewed, as stockloc_generate made the data set)
 //   stockloc_bench --callgrind [--calls 20] ...   (under valgrind --tool=callgrind
 //                  --collect-atstart=no: two dumps per data set and call, "all" with the
 //                  driver, "own" without it; standard output names the dumps in order)
 //
 // The calls of each kind are spread over the data sets in rounds (a slice of each data set
 // in turn), so that a drift of the machine affects every data set alike.
+//
+// With --plan-costs, every call kind first runs on each PostgreSQL data set with
+// pg_stat_statements tracking the session, and a row per data set and call (planning and
+// execution time per call, as the server counted them) is added to FILE under the label.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +39,7 @@
 #include "bench/generator/dataset.h"
 #include "bench/harness/cases.h"
 #include "bench/harness/measurement.h"
+#include "bench/harness/plan_costs.h"
 #include "bench/harness/report.h"
 #include "bench/odbc/odbc_layers.h"
 
@@ -49,13 +56,23 @@ struct Options {
   std::size_t min_calls = 30;
   std::size_t max_calls = 20000;
   std::string csv, summary, only;
+  std::vector<std::string> session;  // statements run on every connection after it opens
+  std::string plan_costs, plan_label = "shipped";
+  double plan_seconds = 0.3;
+  bool plan_only = false;
   bool callgrind = false;
   std::size_t callgrind_calls = 20;
-  std::vector<std::pair<std::uint64_t, std::string>> datasets;
+  struct DatasetOption {
+    std::uint64_t rows;
+    Shape shape;
+    std::string connection;
+  };
+  std::vector<DatasetOption> datasets;
 };
 
 struct DatasetRun {
   std::uint64_t rows;
+  Shape shape;
   std::unique_ptr<Connection> connection;
   std::unique_ptr<Dataset> data;
   std::vector<Case> cases;
@@ -89,6 +106,16 @@ Options parse(int argc, char** argv) {
       o.summary = next();
     else if (a == "--only")
       o.only = next();
+    else if (a == "--session")
+      o.session.push_back(next());
+    else if (a == "--plan-costs")
+      o.plan_costs = next();
+    else if (a == "--plan-label")
+      o.plan_label = next();
+    else if (a == "--plan-seconds")
+      o.plan_seconds = std::stod(next());
+    else if (a == "--plan-only")
+      o.plan_only = true;
     else if (a == "--callgrind")
       o.callgrind = true;
     else if (a == "--calls")
@@ -96,8 +123,12 @@ Options parse(int argc, char** argv) {
     else if (a == "--dataset") {
       std::string d = next();
       std::size_t eq = d.find('=');
-      if (eq == std::string::npos) throw std::invalid_argument("--dataset ROWS=CONNECTION");
-      o.datasets.emplace_back(std::stoull(d.substr(0, eq)), d.substr(eq + 1));
+      if (eq == std::string::npos) throw std::invalid_argument("--dataset ROWS[/SHAPE]=CONNECTION");
+      std::string size = d.substr(0, eq);
+      std::size_t slash = size.find('/');
+      Shape shape =
+          slash == std::string::npos ? Shape::uniform : shape_from_name(size.substr(slash + 1));
+      o.datasets.push_back({std::stoull(size.substr(0, slash)), shape, d.substr(eq + 1)});
     } else {
       throw std::invalid_argument("unknown option " + std::string(a));
     }
@@ -178,6 +209,31 @@ void measure(const Options& o, std::vector<DatasetRun>& runs) {
   }
 }
 
+// Planning and execution per call on every PostgreSQL data set, added to the file.
+void measure_plan_costs(const Options& o, std::vector<DatasetRun>& runs) {
+  std::vector<PlanCost> costs;
+  for (DatasetRun& run : runs) {
+    if (run.connection->engine() != db::Engine::postgresql) continue;
+    if (!start_plan_tracking(run.connection->dbc())) continue;
+    std::fprintf(stderr, "  plan costs, %s, %llu stock rows\n", shape_name(run.shape),
+                 static_cast<unsigned long long>(run.rows));
+    for (const Case& c : run.cases) {
+      if (!selected(o, c)) continue;
+      PlanCost cost = measure_plan_cost(run.connection->dbc(), c, o.plan_seconds, 3);
+      cost.label = o.plan_label;
+      cost.shape = shape_name(run.shape);
+      cost.stock_rows = run.rows;
+      costs.push_back(cost);
+    }
+    db::execute(run.connection->dbc(), "SET pg_stat_statements.track = 'none'");
+  }
+  std::ifstream existing(o.plan_costs);
+  const bool header = !existing || existing.peek() == std::ifstream::traits_type::eof();
+  existing.close();
+  std::ofstream out(o.plan_costs, std::ios::app);
+  write_plan_csv(out, costs, header);
+}
+
 void count_instructions(const Options& o, std::vector<DatasetRun>& runs) {
   set_odbc_timing(false);
   for (DatasetRun& run : runs) {
@@ -217,12 +273,14 @@ int run(int argc, char** argv) {
   Options o = parse(argc, argv);
   Entries entries(o.suite_root);
   std::vector<DatasetRun> runs;
-  for (const auto& [rows, connection] : o.datasets) {
+  for (const Options::DatasetOption& d : o.datasets) {
     DatasetRun r;
-    r.rows = rows;
-    r.connection = std::make_unique<Connection>(connection);
-    r.data = std::make_unique<Dataset>(o.seed, rows);
-    r.cases = make_cases(*r.data, *r.connection, entries);
+    r.rows = d.rows;
+    r.shape = d.shape;
+    r.connection = std::make_unique<Connection>(d.connection);
+    for (const std::string& sql : o.session) db::execute(r.connection->dbc(), sql);
+    r.data = std::make_unique<Dataset>(o.seed, d.rows, d.shape);
+    r.cases = make_cases(*r.data, r.connection->env_handle(), r.connection->conn_handle(), entries);
     r.samples.resize(r.cases.size());
     r.codes.resize(r.cases.size());
     check_forwarding(r);
@@ -232,6 +290,8 @@ int run(int argc, char** argv) {
     count_instructions(o, runs);
     return 0;
   }
+  if (!o.plan_costs.empty()) measure_plan_costs(o, runs);
+  if (o.plan_only) return 0;
 
   double overhead = timed_call_overhead_ns();
   std::fprintf(stderr, "timing adds %.1f ns per ODBC call\n", overhead);
@@ -245,8 +305,9 @@ int run(int argc, char** argv) {
       if (run.samples[ci].empty()) continue;
       const Case& c = run.cases[ci];
       if (run.codes[ci].count("09999")) read_failed = true;
-      rows.push_back({engine, run.rows, c.entry, c.function, c.order_rows, c.order_locations,
-                      summarize(run.samples[ci], overhead), codes_text(run.codes[ci])});
+      rows.push_back({engine, shape_name(run.shape), run.rows, c.entry, c.function, c.order_rows,
+                      c.order_locations, summarize(run.samples[ci], overhead),
+                      codes_text(run.codes[ci])});
     }
   }
   if (!o.csv.empty()) {

@@ -31,7 +31,7 @@ double own_share_target(const std::string& engine) { return engine == "sqlite" ?
 void write_csv(std::ostream& out, const std::vector<ResultRow>& rows) {
   out << "engine,stock_rows,entry,function,order_rows,order_locations,calls,statements_per_call,"
          "odbc_calls_per_call,median_us,p99_us,mean_us,driver_mean_us,own_mean_us,own_median_us,"
-         "own_share_pct,own_share_raw_pct,codes\n";
+         "own_share_pct,own_share_raw_pct,codes,shape\n";
   for (const ResultRow& r : rows) {
     const Figures& f = r.figures;
     out << r.engine << ',' << r.stock_rows << ',' << r.entry << ",\"" << r.function << "\","
@@ -40,27 +40,28 @@ void write_csv(std::ostream& out, const std::vector<ResultRow>& rows) {
         << fixed(f.median_us, 2) << ',' << fixed(f.p99_us, 2) << ',' << fixed(f.mean_us, 2) << ','
         << fixed(f.driver_mean_us, 2) << ',' << fixed(f.own_mean_us, 3) << ','
         << fixed(f.own_median_us, 3) << ',' << fixed(100 * f.own_share, 3) << ','
-        << fixed(100 * f.own_share_raw, 3) << ',' << r.codes << '\n';
+        << fixed(100 * f.own_share_raw, 3) << ',' << r.codes << ',' << r.shape << '\n';
   }
 }
 
 bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows, double overhead_ns) {
   bool all_hold = true;
-  std::vector<std::string> engines;
+  // One section per engine and data shape, in the order of the rows.
+  std::vector<std::pair<std::string, std::string>> sections;
   for (const ResultRow& r : rows)
-    if (std::find(engines.begin(), engines.end(), r.engine) == engines.end())
-      engines.push_back(r.engine);
+    if (std::find(sections.begin(), sections.end(), std::pair(r.engine, r.shape)) == sections.end())
+      sections.emplace_back(r.engine, r.shape);
 
   out << "Timing adds " << fixed(overhead_ns, 1)
       << " ns outside the driver per ODBC call (measured); it is taken off the own time.\n\n";
 
-  for (const std::string& engine : engines) {
+  for (const auto& [engine, shape] : sections) {
     std::vector<std::uint64_t> scales;
     std::map<std::pair<std::string, std::string>, std::map<std::uint64_t, const ResultRow*>>
         by_case;
     std::vector<std::pair<std::string, std::string>> order;
     for (const ResultRow& r : rows) {
-      if (r.engine != engine) continue;
+      if (r.engine != engine || r.shape != shape) continue;
       if (std::find(scales.begin(), scales.end(), r.stock_rows) == scales.end())
         scales.push_back(r.stock_rows);
       auto key = std::make_pair(r.entry, r.function);
@@ -70,7 +71,7 @@ bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows, double
     std::sort(scales.begin(), scales.end());
     double target = own_share_target(engine);
 
-    out << "### " << engine << "\n\n| entry | function | statements/call |";
+    out << "### " << engine << ", " << shape << " data\n\n| entry | function | statements/call |";
     for (std::uint64_t s : scales) out << " median µs " << rows_label(s) << " |";
     out << " p99 µs " << rows_label(scales.back()) << " | own share (max over sizes) | "
         << rows_label(scales.back()) << " / " << rows_label(scales.front()) << " |\n|---|---|---:|";

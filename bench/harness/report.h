@@ -14,6 +14,7 @@ namespace stockloc::bench {
 
 struct ResultRow {
   std::string engine;
+  std::string shape;  // of the data set: "uniform" or "skewed"
   std::uint64_t stock_rows;
   std::string entry;
   std::string function;

@@ -74,7 +74,8 @@ void insert_rows(SQLHDBC dbc, std::string_view table, const std::vector<std::str
                  const Rows& rows);
 
 // Loads the sample data set (company "01", unit "NORTE") into tables created by
-// create_schema, in one transaction as insert_rows does.
+// create_schema, in one transaction as insert_rows does, then gathers the planner's
+// statistics (analyze).
 void load_sample(SQLHDBC dbc);
 
 // A reservation check of the sample data set and the return code it must give.

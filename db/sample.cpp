@@ -11,6 +11,7 @@ void load_sample(SQLHDBC dbc) {
   Transaction transaction(dbc);
   for (const TableRows& table : tables) insert_rows(dbc, table.table, table.columns, table.rows);
   transaction.commit();
+  analyze(dbc, detect_engine(dbc));
 }
 
 std::vector<SampleOrder> sample_orders() {

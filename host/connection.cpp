@@ -27,8 +27,11 @@ std::string connection_string_of(const ConnectionOptions& options, bool& embedde
 }  // namespace
 
 void prepare_connection(SQLHDBC dbc, std::optional<db::Engine> engine) {
-  // The session settings under which the entries answer alike on every engine.
-  if (engine) db::configure_session(dbc, *engine);
+  // The session settings under which the entries answer alike on every engine, and those
+  // that make a large database faster to read.
+  if (!engine) return;
+  db::configure_session(dbc, *engine);
+  db::tune_session(dbc, *engine);
 }
 
 Connection::Connection(const ConnectionOptions& options) {

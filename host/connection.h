@@ -20,7 +20,7 @@ namespace stockloc::host {
 
 // The one place where the host prepares a connection for the entries, right after it
 // connects: every session setting and connection attribute the entries rely on is set here
-// (db::configure_session today), and nowhere else.
+// (db::configure_session, and db::tune_session for a large database), and nowhere else.
 void prepare_connection(SQLHDBC dbc, std::optional<db::Engine> engine);
 
 struct ConnectionOptions {

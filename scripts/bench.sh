@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # The benchmark, from a clean clone, as root: installs what it needs, builds (Release), starts
-# a private PostgreSQL, makes the data sets (10k, 100k and 1M stock rows from one seed) on
-# SQLite and PostgreSQL, times every function of every entry and RSVCHECK per order size in
-# one run, counts instructions under callgrind, and writes bench/results/: latency.csv,
-# summary.md, callgrind.csv, callgrind-objects.txt, machine.txt and latency.png.
+# a private PostgreSQL (with pg_stat_statements loaded), makes the data sets (10k, 100k and 1M
+# stock rows, uniform and skewed, from one seed) on SQLite and PostgreSQL, and writes
+# bench/results/:
+#   plan-costs.csv/.md  PostgreSQL planning and execution per call, with the default
+#                       statistics and with the schema's settings
+#   options.csv/.md     psqlODBC connection options against each other (1M stock rows)
+#   latency.csv, summary.md  every function of every entry and RSVCHECK per order size
+#   callgrind.csv, callgrind-objects.txt  instructions per call (10k, uniform)
+#   machine.txt, latency.png
 #
 # Settings (environment): STOCKLOC_BENCH_SCALES ("10000 100000 1000000"),
-# STOCKLOC_BENCH_SEED (1), STOCKLOC_BENCH_SECONDS (seconds per call kind and data set, 2),
-# STOCKLOC_BENCH_PG_PORT (25473), STOCKLOC_BENCH_WORK (/tmp/stockloc-bench: data and server),
-# STOCKLOC_BENCH_RESULTS (bench/results).
+# STOCKLOC_BENCH_SHAPES ("uniform skewed"), STOCKLOC_BENCH_SEED (1), STOCKLOC_BENCH_SECONDS
+# (seconds per call kind and data set, 2), STOCKLOC_BENCH_PG_PORT (25473),
+# STOCKLOC_BENCH_WORK (/tmp/stockloc-bench: data and server), STOCKLOC_BENCH_RESULTS
+# (bench/results), STOCKLOC_BENCH_STEPS ("plans options latency callgrind": the steps to run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -16,12 +22,15 @@ build=$root/build-bench
 work=${STOCKLOC_BENCH_WORK:-/tmp/stockloc-bench}
 port=${STOCKLOC_BENCH_PG_PORT:-25473}
 scales=${STOCKLOC_BENCH_SCALES:-"10000 100000 1000000"}
+shapes=${STOCKLOC_BENCH_SHAPES:-"uniform skewed"}
+steps=${STOCKLOC_BENCH_STEPS:-"plans options latency callgrind"}
 seed=${STOCKLOC_BENCH_SEED:-1}
 seconds=${STOCKLOC_BENCH_SECONDS:-2}
 results=${STOCKLOC_BENCH_RESULTS:-$root/bench/results}
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 
 log() { echo "bench: $*" >&2; }
+step() { [[ " $steps " == *" $1 "* ]]; }
 
 scripts/install-deps.sh
 log "building into $build"
@@ -29,39 +38,96 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTOCKLOC_BUILD_TESTS=OFF >/d
 cmake --build "$build" -j"$(nproc)" --target stockloc_bench stockloc_generate >/dev/null
 
 mkdir -p "$work" "$results"
+# pg_stat_statements loaded, tracking nothing until a session asks (the plan costs' sessions).
+export STOCKLOC_PG_SERVER_OPTIONS="-c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.track=none"
 pg=$(scripts/pg-server.sh start "$work/pg" "$port")
 trap 'scripts/pg-server.sh stop "$work/pg"' EXIT
 psql=("$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h /tmp -p "$port" -U postgres -d postgres)
 
-datasets=()
-smallest=()
-for rows in $scales; do
-    sqlite_file=$work/stock-$rows.sqlite
-    rm -f "$sqlite_file"
-    log "SQLite, $rows stock rows"
-    "$build/bench/stockloc_generate" --seed "$seed" --stock-rows "$rows" \
-        --connection "Driver=SQLite3;Database=$sqlite_file" 2>&1 | tail -n 1 >&2
-    "${psql[@]}" -c "DROP DATABASE IF EXISTS bench_$rows" -c "CREATE DATABASE bench_$rows"
-    pg_rows="${pg/Database=stockloc/Database=bench_$rows}"
-    log "PostgreSQL, $rows stock rows"
-    "$build/bench/stockloc_generate" --seed "$seed" --stock-rows "$rows" --connection "$pg_rows" \
-        2>&1 | tail -n 1 >&2
-    datasets+=(--dataset "$rows=Driver=SQLite3;Database=$sqlite_file" --dataset "$rows=$pg_rows")
-    [[ ${#smallest[@]} -gt 0 ]] ||
-        smallest=(--dataset "$rows=Driver=SQLite3;Database=$sqlite_file" --dataset "$rows=$pg_rows")
+datasets=() pg_datasets=() largest_pg=() smallest=()
+largest=$(echo $scales | tr ' ' '\n' | sort -n | tail -n 1)
+for shape in $shapes; do
+    for rows in $scales; do
+        sqlite_file=$work/stock-$shape-$rows.sqlite
+        rm -f "$sqlite_file"
+        log "SQLite, $rows stock rows, $shape"
+        "$build/bench/stockloc_generate" --seed "$seed" --stock-rows "$rows" --shape "$shape" \
+            --connection "Driver=SQLite3;Database=$sqlite_file" 2>&1 | tail -n 1 >&2
+        db=bench_${shape}_$rows
+        "${psql[@]}" -c "DROP DATABASE IF EXISTS $db" -c "CREATE DATABASE $db"
+        "${psql[@]}" -d "$db" -c "CREATE EXTENSION pg_stat_statements"
+        pg_rows="${pg/Database=stockloc/Database=$db}"
+        log "PostgreSQL, $rows stock rows, $shape"
+        "$build/bench/stockloc_generate" --seed "$seed" --stock-rows "$rows" --shape "$shape" \
+            --connection "$pg_rows" 2>&1 | tail -n 1 >&2
+        datasets+=(--dataset "$rows/$shape=Driver=SQLite3;Database=$sqlite_file" --dataset "$rows/$shape=$pg_rows")
+        pg_datasets+=(--dataset "$rows/$shape=$pg_rows")
+        [[ $rows != "$largest" ]] || largest_pg+=("$shape=$pg_rows")
+        [[ ${#smallest[@]} -gt 0 ]] ||
+            smallest=(--dataset "$rows=Driver=SQLite3;Database=$sqlite_file" --dataset "$rows=$pg_rows")
+    done
 done
 
-log "timing (about $seconds s per call kind and data set)"
-"$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --seconds "$seconds" \
-    --csv "$results/latency.csv" --summary "$results/summary.md" "${datasets[@]}" || true
+# The statistics settings of the schema (db/schema/postgresql.sql), and the same columns put
+# back to the server's default target.
+shipped_statistics=$(grep -E '^ALTER TABLE .* SET STATISTICS [0-9]+;' db/schema/postgresql.sql)
+default_statistics=$(sed -E 's/SET STATISTICS [0-9]+;/SET STATISTICS -1;/' <<<"$shipped_statistics")
+set_statistics() {
+    for rows in $scales; do
+        for shape in $shapes; do
+            "${psql[@]}" -d "bench_${shape}_$rows" -c "$1" -c "ANALYZE"
+        done
+    done
+}
 
-log "counting instructions (callgrind, smallest data set)"
-cg=$work/callgrind
-rm -rf "$cg" && mkdir -p "$cg"
-valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$cg/cg.out" \
-    "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --callgrind --calls 20 \
-    "${smallest[@]}" 2>"$cg/valgrind.log" >"$cg/labels.txt"
-scripts/bench-callgrind.sh "$cg" "$results/callgrind.csv" "$results/callgrind-objects.txt"
+if step plans; then
+    log "PostgreSQL planning and execution per call, default statistics, then the schema's"
+    rm -f "$results/plan-costs.csv"
+    set_statistics "$default_statistics"
+    "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --plan-only \
+        --plan-costs "$results/plan-costs.csv" --plan-label default "${pg_datasets[@]}"
+    set_statistics "$shipped_statistics"
+    "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --plan-only \
+        --plan-costs "$results/plan-costs.csv" --plan-label shipped "${pg_datasets[@]}"
+    scripts/bench-tables.sh plan-costs "$results/plan-costs.csv" >"$results/plan-costs.md"
+fi
+
+if step options; then
+    # psqlODBC's options that change how statements travel, each against the others in one
+    # run (the calls alternate between them), at the largest size.
+    log "psqlODBC connection options ($largest stock rows)"
+    option_sets=("default:" "UseServerSidePrepare=0:UseServerSidePrepare=0"
+        "UseDeclareFetch=1:UseDeclareFetch=1"
+        "UseServerSidePrepare=0,UseDeclareFetch=1:UseServerSidePrepare=0;UseDeclareFetch=1"
+        "UseServerSidePrepare=0,Parse=1:UseServerSidePrepare=0;Parse=1")
+    option_datasets=()
+    for set in "${option_sets[@]}"; do
+        name=${set%%:*} options=${set#*:}
+        for entry in "${largest_pg[@]}"; do
+            option_datasets+=(--dataset "$largest/${entry%%=*}@$name=${entry#*=}${options:+;$options}")
+        done
+    done
+    "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --seconds 4 --rounds 8 \
+        --only "STKAVAIL 1,STKAVAIL 3,LOCOCCUP 1,RSVCHECK 10,RSVCHECK 100" \
+        --csv "$results/options.csv" --summary /dev/null "${option_datasets[@]}" || true
+    scripts/bench-tables.sh options "$results/options.csv" >"$results/options.md"
+fi
+
+if step latency; then
+    log "timing (about $seconds s per call kind and data set)"
+    "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --seconds "$seconds" \
+        --csv "$results/latency.csv" --summary "$results/summary.md" "${datasets[@]}" || true
+fi
+
+if step callgrind; then
+    log "counting instructions (callgrind, smallest data set)"
+    cg=$work/callgrind
+    rm -rf "$cg" && mkdir -p "$cg"
+    valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$cg/cg.out" \
+        "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --callgrind --calls 20 \
+        "${smallest[@]}" 2>"$cg/valgrind.log" >"$cg/labels.txt"
+    scripts/bench-callgrind.sh "$cg" "$results/callgrind.csv" "$results/callgrind-objects.txt"
+fi
 
 {
     echo "nproc: $(nproc)"
@@ -75,12 +141,12 @@ scripts/bench-callgrind.sh "$cg" "$results/callgrind.csv" "$results/callgrind-ob
     echo "date: $(date -u +%Y-%m-%dT%H:%MZ)"
 } >"$results/machine.txt"
 
-# The plot's data: per engine, one block per function (median against stock rows) and one
-# block per data size (RSVCHECK median against order rows).
+# The plot's data: per engine, one block per function (median against stock rows, uniform
+# data) and one block per data set (RSVCHECK median against order rows, both shapes).
 plot_data=$work/plot
 rm -rf "$plot_data" && mkdir -p "$plot_data"
 for engine in sqlite postgresql; do
-    awk -F, -v e="$engine" 'NR > 1 && $1 == e && $3 != "RSVCHECK" && $8 > 0 {
+    awk -F, -v e="$engine" 'NR > 1 && $1 == e && $NF == "uniform" && $3 != "RSVCHECK" && $8 > 0 {
             f = $4; gsub("\"", "", f); k = $3 " " f
             if (!(k in seen)) { seen[k] = 1; order[++n] = k }
             line[k] = line[k] $2 " " $10 "\n"
@@ -88,10 +154,10 @@ for engine in sqlite postgresql; do
         END { for (i = 1; i <= n; ++i) printf "\"%s\"\n%s\n\n", order[i], line[order[i]] }' \
         "$results/latency.csv" >"$plot_data/$engine-functions.dat"
     awk -F, -v e="$engine" 'NR > 1 && $1 == e && $3 == "RSVCHECK" {
-            k = $2; if (!(k in seen)) { seen[k] = 1; order[++n] = k }
+            k = $2 " " $NF; if (!(k in seen)) { seen[k] = 1; order[++n] = k }
             line[k] = line[k] $5 " " $10 "\n"
         }
-        END { for (i = 1; i <= n; ++i) printf "\"%s stock rows\"\n%s\n\n", order[i], line[order[i]] }' \
+        END { for (i = 1; i <= n; ++i) printf "\"%s\"\n%s\n\n", order[i], line[order[i]] }' \
         "$results/latency.csv" >"$plot_data/$engine-orders.dat"
 done
 gnuplot -e "results='$results'; data='$plot_data'" bench/plot.gp

@@ -1,5 +1,5 @@
-// A connection to a database, its session set up as the tests set it
-// (db::configure_session).
+// A connection to a database, its session set up as the hosts set it (db::configure_session,
+// db::tune_session).
 #pragma once
 
 #include <string>
@@ -16,6 +16,7 @@ class Connection : public db::Connection {
   explicit Connection(const std::string& connection_string)
       : db::Connection(connection_string), engine_(db::detect_engine(dbc())) {
     db::configure_session(dbc(), engine_);
+    db::tune_session(dbc(), engine_);
   }
 
   db::Engine engine() const { return engine_; }

@@ -119,10 +119,9 @@ void fill_tables(SQLHDBC dbc, db::Engine engine, const Dataset& d, const FillPro
   });
   transaction.commit();
 
-  // PostgreSQL's planner needs the statistics at once (autovacuum would gather them later,
-  // changing plans in the middle of a run). An SQLite database is left as the schema script
-  // makes it: without statistics, as the plan test reads it.
-  if (engine == db::Engine::postgresql) db::analyze(dbc, engine);
+  // The planner's statistics at once, as the loader gathers them (PostgreSQL's autovacuum would
+  // gather them later, changing plans in the middle of a run).
+  db::analyze(dbc, engine);
 }
 
 }  // namespace stockloc::bench

@@ -2,13 +2,17 @@
 // sets made by stockloc_generate; writes a CSV row per data set and call, and a summary.
 //
 //   stockloc_bench --suite-root DIR [--seed 1] [--seconds 1.0] [--rounds 5] [--min-calls 30]
-//                  [--csv FILE] [--summary FILE] [--only TEXT] [--session SQL ...]
+//                  [--csv FILE] [--summary FILE] [--only NAMES] [--session SQL ...]
 //                  [--plan-costs FILE [--plan-label shipped] [--plan-seconds 0.3] [--plan-only]]
-//                  --dataset ROWS[/SHAPE]=CONNECTION [--dataset ...]   (SHAPE: uniform, the
-//                  default, or skewed, as stockloc_generate made the data set)
+//                  --dataset ROWS[/SHAPE][@VARIANT]=CONNECTION [--dataset ...]   (SHAPE:
+//                  uniform, the default, or skewed, as stockloc_generate made the data set;
+//                  VARIANT names a connection's settings, to compare settings on one data set)
 //   stockloc_bench --callgrind [--calls 20] ...   (under valgrind --tool=callgrind
 //                  --collect-atstart=no: two dumps per data set and call, "all" with the
 //                  driver, "own" without it; standard output names the dumps in order)
+//
+// --only takes call kinds by name, comma-separated ("RSVCHECK 100,STKAVAIL 3"; "LOCOCCUP*"
+// every kind that begins so). --session statements run on every connection once it is open.
 //
 // The calls of each kind are spread over the data sets in rounds (a slice of each data set
 // in turn), so that a drift of the machine affects every data set alike.
@@ -65,6 +69,7 @@ struct Options {
   struct DatasetOption {
     std::uint64_t rows;
     Shape shape;
+    std::string variant;
     std::string connection;
   };
   std::vector<DatasetOption> datasets;
@@ -73,6 +78,7 @@ struct Options {
 struct DatasetRun {
   std::uint64_t rows;
   Shape shape;
+  std::string label;  // the shape, and the variant after " @"
   std::unique_ptr<Connection> connection;
   std::unique_ptr<Dataset> data;
   std::vector<Case> cases;
@@ -125,10 +131,15 @@ Options parse(int argc, char** argv) {
       std::size_t eq = d.find('=');
       if (eq == std::string::npos) throw std::invalid_argument("--dataset ROWS[/SHAPE]=CONNECTION");
       std::string size = d.substr(0, eq);
+      std::string variant;
+      if (std::size_t at = size.find('@'); at != std::string::npos) {
+        variant = size.substr(at + 1);
+        size.resize(at);
+      }
       std::size_t slash = size.find('/');
       Shape shape =
           slash == std::string::npos ? Shape::uniform : shape_from_name(size.substr(slash + 1));
-      o.datasets.push_back({std::stoull(size.substr(0, slash)), shape, d.substr(eq + 1)});
+      o.datasets.push_back({std::stoull(size.substr(0, slash)), shape, variant, d.substr(eq + 1)});
     } else {
       throw std::invalid_argument("unknown option " + std::string(a));
     }
@@ -139,7 +150,19 @@ Options parse(int argc, char** argv) {
 }
 
 bool selected(const Options& o, const Case& c) {
-  return o.only.empty() || (c.entry + " " + c.function).find(o.only) != std::string::npos;
+  if (o.only.empty()) return true;
+  const std::string name = c.entry + " " + c.function;
+  std::string_view list = o.only;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    std::string_view pattern = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    if (pattern == name) return true;
+    if (!pattern.empty() && pattern.back() == '*' &&
+        std::string_view(name).starts_with(pattern.substr(0, pattern.size() - 1)))
+      return true;
+  }
+  return false;
 }
 
 // One call, its sample taken from the tally of the forwarded ODBC functions.
@@ -221,7 +244,7 @@ void measure_plan_costs(const Options& o, std::vector<DatasetRun>& runs) {
       if (!selected(o, c)) continue;
       PlanCost cost = measure_plan_cost(run.connection->dbc(), c, o.plan_seconds, 3);
       cost.label = o.plan_label;
-      cost.shape = shape_name(run.shape);
+      cost.shape = run.label;
       cost.stock_rows = run.rows;
       costs.push_back(cost);
     }
@@ -277,6 +300,7 @@ int run(int argc, char** argv) {
     DatasetRun r;
     r.rows = d.rows;
     r.shape = d.shape;
+    r.label = std::string(shape_name(d.shape)) + (d.variant.empty() ? "" : " @" + d.variant);
     r.connection = std::make_unique<Connection>(d.connection);
     for (const std::string& sql : o.session) db::execute(r.connection->dbc(), sql);
     r.data = std::make_unique<Dataset>(o.seed, d.rows, d.shape);
@@ -305,7 +329,7 @@ int run(int argc, char** argv) {
       if (run.samples[ci].empty()) continue;
       const Case& c = run.cases[ci];
       if (run.codes[ci].count("09999")) read_failed = true;
-      rows.push_back({engine, shape_name(run.shape), run.rows, c.entry, c.function, c.order_rows,
+      rows.push_back({engine, run.label, run.rows, c.entry, c.function, c.order_rows,
                       c.order_locations, summarize(run.samples[ci], overhead),
                       codes_text(run.codes[ci])});
     }

@@ -70,9 +70,9 @@ void write_plan_csv(std::ostream& out, const std::vector<PlanCost>& costs, bool 
     out << "label,shape,stock_rows,entry,function,calls,statements_per_call,plan_us,exec_us,"
            "wall_us,plan_share_pct\n";
   for (const PlanCost& c : costs)
-    out << c.label << ',' << c.shape << ',' << c.stock_rows << ',' << c.entry << ",\""
-        << c.function << "\"," << c.calls << ',' << fixed(c.statements_per_call, 2) << ','
-        << fixed(c.plan_us, 1) << ',' << fixed(c.exec_us, 1) << ',' << fixed(c.wall_us, 1) << ','
+    out << c.label << ',' << c.shape << ',' << c.stock_rows << ',' << c.entry << ",\"" << c.function
+        << "\"," << c.calls << ',' << fixed(c.statements_per_call, 2) << ',' << fixed(c.plan_us, 1)
+        << ',' << fixed(c.exec_us, 1) << ',' << fixed(c.wall_us, 1) << ','
         << fixed(100 * c.plan_share(), 2) << '\n';
 }
 

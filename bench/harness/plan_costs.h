@@ -22,10 +22,10 @@ struct PlanCost {
   std::string shape;
   std::uint64_t stock_rows;
   std::string entry, function;
-  std::size_t calls = 0;               // entry calls
-  double statements_per_call = 0;      // as pg_stat_statements counted them
-  double plan_us = 0, exec_us = 0;     // per entry call, summed over its statements
-  double wall_us = 0;                  // per entry call, as the client saw it
+  std::size_t calls = 0;            // entry calls
+  double statements_per_call = 0;   // as pg_stat_statements counted them
+  double plan_us = 0, exec_us = 0;  // per entry call, summed over its statements
+  double wall_us = 0;               // per entry call, as the client saw it
   double plan_share() const { return wall_us > 0 ? plan_us / wall_us : 0; }
 };
 

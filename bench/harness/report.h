@@ -14,7 +14,7 @@ namespace stockloc::bench {
 
 struct ResultRow {
   std::string engine;
-  std::string shape;  // of the data set: "uniform" or "skewed"
+  std::string shape;  // of the data set: "uniform" or "skewed", and " @variant" of settings
   std::uint64_t stock_rows;
   std::string entry;
   std::string function;

@@ -9,6 +9,12 @@
 -- table without a natural key has a surrogate, <prefix>_ROW_ID, last: an alias of the rowid that
 -- the database numbers itself (AUTOINCREMENT, so a key is never given twice). No statement of
 -- the components names it, and the loader leaves it out of the rows it is given.
+--
+-- A table with a natural key is stored WITHOUT ROWID, as the B-tree of its key: a search by the
+-- key reads one tree, not the key's index and then the table (the joins of stock rows to their
+-- locations and items; docs/performance.md). ADMAESTQ and VNDAOERE stay tables of their
+-- numbered surrogate (a key WITHOUT ROWID would have to be given by every writer); their
+-- indexes lead with the columns the statements search by, and ADMAESTQ's cover the sums.
 
 -- Stock reservations of sales orders.
 CREATE TABLE VNDAOERE (
@@ -56,7 +62,7 @@ CREATE TABLE ENGAITCD (
     AITCD_AREA         DECIMAL(15,5),
     AITCD_COMMC_CODE   CHAR(10) COLLATE RTRIM,
     PRIMARY KEY (AITCD_COD_ITEM)
-);
+) WITHOUT ROWID;
 CREATE INDEX ENGAITCD_COMMODITY ON ENGAITCD (AITCD_COMMC_CODE, AITCD_COD_ITEM);
 
 -- Storage locations and their rules. The key leads with the location, for the reason given at
@@ -78,7 +84,7 @@ CREATE TABLE GRLALOCA (
     ALOCA_BLOQUEADO    CHAR(1)  COLLATE RTRIM,
     ALOCA_BLOQUEIO_MRP CHAR(1)  COLLATE RTRIM,
     PRIMARY KEY (ALOCA_LOCALIZACAO, ALOCA_EMPRESA, ALOCA_UNIDADE)
-);
+) WITHOUT ROWID;
 
 -- Departments that may use a location.
 CREATE TABLE GRLALOOR (
@@ -87,18 +93,18 @@ CREATE TABLE GRLALOOR (
     LOCAL_ESTOQUE      CHAR(10) COLLATE RTRIM NOT NULL,
     ORGAO              CHAR(10) COLLATE RTRIM NOT NULL,
     PRIMARY KEY (EMPRESA, UNIDADE, LOCAL_ESTOQUE, ORGAO)
-);
+) WITHOUT ROWID;
 
 -- Departments of an employee.
 CREATE TABLE GRLAMATR (
     AMATR_MATRICULA    CHAR(15) COLLATE RTRIM NOT NULL,
     AMATR_ORGAO        CHAR(10) COLLATE RTRIM NOT NULL,
     PRIMARY KEY (AMATR_MATRICULA, AMATR_ORGAO)
-);
+) WITHOUT ROWID;
 
 -- Items of a sales family.
 CREATE TABLE VNDADFIT (
     ADFIT_FAM_VENDA    CHAR(10) COLLATE RTRIM NOT NULL,
     ADFIT_COD_ITEM     CHAR(16) COLLATE RTRIM NOT NULL,
     PRIMARY KEY (ADFIT_FAM_VENDA, ADFIT_COD_ITEM)
-);
+) WITHOUT ROWID;

@@ -142,6 +142,7 @@ TestDatabase::TestDatabase(TestEngine target)
     throw std::runtime_error("the connection for " + std::string(db::engine_name(target.engine)) +
                              " reaches " + std::string(db::engine_name(reached)));
   db::configure_session(owner_->dbc(), target.engine);
+  db::tune_session(owner_->dbc(), target.engine);
   db::create_schema(owner_->dbc(), target.engine);
 
   const std::string& name = storage_->name();
@@ -182,6 +183,7 @@ TestDatabase::TestDatabase(TestEngine target)
       throw std::runtime_error("the reader's connection of " + test_engine_name(target) +
                                " reaches another engine");
     db::configure_session(reader_->dbc(), target.engine);
+    db::tune_session(reader_->dbc(), target.engine);
     wait_for_reader();
   }
   const Connection& reader = reader_ ? *reader_ : *owner_;

@@ -25,9 +25,9 @@ using Connection = db::Connection;
 //               may create and drop databases named stockloc...).
 // On a cluster the owner writes to the node of STOCKLOC_TEST_GALERA (a Galera cluster) or to
 // the primary of STOCKLOC_TEST_PG_POOL_PRIMARY (behind pgpool). Names are unique across
-// processes, so tests may run in parallel. The session is set up by
-// db::configure_session and the tables by db::create_schema. A missing variable or an
-// unreachable server throws, which fails the test.
+// processes, so tests may run in parallel. The session is set up by db::configure_session and
+// db::tune_session (as the hosts do) and the tables by db::create_schema. A missing variable
+// or an unreachable server throws, which fails the test.
 //
 // The rows are always written by the owner of the tables (insert, load_sample, execute). The
 // entries under test get env()/dbc(), the reader's connection:

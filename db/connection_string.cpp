@@ -101,6 +101,18 @@ std::string attribute(std::string_view connection, std::string_view key) {
   return {};
 }
 
+std::string with_driver_defaults(std::string_view connection) {
+  std::string driver = attribute(connection, "Driver");
+  std::transform(driver.begin(), driver.end(), driver.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const bool psqlodbc = driver.find("postgresql") != std::string::npos ||
+                        driver.find("psqlodbc") != std::string::npos;
+  if (!psqlodbc) return std::string(connection);
+  for (const Attribute& a : parse(connection))
+    if (same_key(a.key, "UseServerSidePrepare")) return std::string(connection);
+  return with_attribute(connection, "UseServerSidePrepare", "0");
+}
+
 std::string redacted(std::string_view connection) {
   std::vector<Attribute> attributes = parse(connection);
   for (Attribute& attribute : attributes)

@@ -21,6 +21,12 @@ std::string without_attribute(std::string_view connection, std::string_view key)
 // The value of the attribute `key`, braces removed; empty when it is absent.
 std::string attribute(std::string_view connection, std::string_view key);
 
+// The connection string with the options measured best for the driver it names, where it does
+// not set them itself: psqlODBC (a Driver naming PostgreSQL) with UseServerSidePrepare=0, which
+// sends each statement in one message with its values in place, 5 to 10 % faster per call
+// (docs/performance.md). Any other string is returned as it is.
+std::string with_driver_defaults(std::string_view connection);
+
 // The connection string with the value of every Pwd or Password replaced by "***", for
 // messages.
 std::string redacted(std::string_view connection);

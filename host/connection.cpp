@@ -13,7 +13,7 @@ std::string connection_string_of(const ConnectionOptions& options, bool& embedde
   if (options.connect && options.dsn) usage_error("--connect and --dsn exclude each other");
   if (options.connect) {
     if (options.connect->empty()) usage_error("--connect: the connection string is empty");
-    return *options.connect;
+    return db::with_driver_defaults(*options.connect);
   }
   if (options.dsn) {
     if (options.dsn->empty()) usage_error("--dsn: the data source name is empty");

@@ -96,19 +96,22 @@ if step options; then
     # psqlODBC's options that change how statements travel, each against the others in one
     # run (the calls alternate between them), at the largest size.
     log "psqlODBC connection options ($largest stock rows)"
-    option_sets=("default:" "UseServerSidePrepare=0:UseServerSidePrepare=0"
-        "UseDeclareFetch=1:UseDeclareFetch=1"
-        "UseServerSidePrepare=0,UseDeclareFetch=1:UseServerSidePrepare=0;UseDeclareFetch=1"
-        "UseServerSidePrepare=0,Parse=1:UseServerSidePrepare=0;Parse=1")
+    # name (no "=") : options, added to the connection string without its own.
+    option_sets=("UseServerSidePrepare0(host):UseServerSidePrepare=0"
+        "UseServerSidePrepare1(driver):UseServerSidePrepare=1"
+        "UseServerSidePrepare1+UseDeclareFetch1:UseServerSidePrepare=1;UseDeclareFetch=1"
+        "UseServerSidePrepare0+UseDeclareFetch1:UseServerSidePrepare=0;UseDeclareFetch=1"
+        "UseServerSidePrepare0+Parse1:UseServerSidePrepare=0;Parse=1")
     option_datasets=()
     for set in "${option_sets[@]}"; do
         name=${set%%:*} options=${set#*:}
         for entry in "${largest_pg[@]}"; do
-            option_datasets+=(--dataset "$largest/${entry%%=*}@$name=${entry#*=}${options:+;$options}")
+            base=${entry#*=}
+            option_datasets+=(--dataset "$largest/${entry%%=*}@$name=${base%;UseServerSidePrepare=0};$options")
         done
     done
-    "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --seconds 4 --rounds 8 \
-        --only "STKAVAIL 1,STKAVAIL 3,LOCOCCUP 1,RSVCHECK 10,RSVCHECK 100" \
+    "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --seconds 2 --rounds 8 --min-calls 16 \
+        --only "STKAVAIL 3,LOCOCCUP 1,RSVCHECK 10,RSVCHECK 100" \
         --csv "$results/options.csv" --summary /dev/null "${option_datasets[@]}" || true
     scripts/bench-tables.sh options "$results/options.csv" >"$results/options.md"
 fi

@@ -70,7 +70,7 @@ start)
     if [[ -z $("${psql[@]}" -tAc "SELECT 1 FROM pg_database WHERE datname = 'stockloc'") ]]; then
         "${psql[@]}" -c "CREATE DATABASE stockloc"
     fi
-    echo "Driver=PostgreSQL ANSI;Servername=$socket_dir;Port=$port;Database=stockloc;Uid=postgres"
+    echo "Driver=PostgreSQL ANSI;Servername=$socket_dir;Port=$port;Database=stockloc;Uid=postgres;UseServerSidePrepare=0"
     ;;
 stop)
     if running; then

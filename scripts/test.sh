@@ -84,9 +84,9 @@ starting=()
 mapfile -t galera <"$work/galera.connections"
 mapfile -t pg_cluster <"$work/pg-cluster.connections"
 
-export STOCKLOC_TEST_PG="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=$pg_port;Database=stockloc;Uid=postgres"
+export STOCKLOC_TEST_PG="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=$pg_port;Database=stockloc;Uid=postgres;UseServerSidePrepare=0"
 export STOCKLOC_TEST_PG_STANDBY=$standby
-export STOCKLOC_TEST_PG_READONLY="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=$pg_port;Database=stockloc;Uid=$reader_role"
+export STOCKLOC_TEST_PG_READONLY="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=$pg_port;Database=stockloc;Uid=$reader_role;UseServerSidePrepare=0"
 export STOCKLOC_TEST_MARIADB=$mariadb
 export STOCKLOC_TEST_GALERA=${galera[0]}
 export STOCKLOC_TEST_GALERA_READER=${galera[1]}

@@ -122,6 +122,25 @@ TEST(ConnectionString, AttributesAreReplacedOrAdded) {
   EXPECT_EQ(redacted("Driver=X;PWD={se;cret};Uid=u"), "Driver=X;PWD=***;Uid=u");
 }
 
+TEST(ConnectionString, DriverDefaultsFillOnlyWhatIsNotSet) {
+  const struct {
+    const char* connection;
+    const char* expected;
+  } cases[] = {
+      {"Driver=PostgreSQL ANSI;Port=5432",
+       "Driver=PostgreSQL ANSI;Port=5432;UseServerSidePrepare=0"},
+      {"Driver={PostgreSQL Unicode};Uid=u",
+       "Driver={PostgreSQL Unicode};Uid=u;UseServerSidePrepare=0"},
+      {"driver=/usr/lib/psqlodbca.so", "driver=/usr/lib/psqlodbca.so;UseServerSidePrepare=0"},
+      {"Driver=PostgreSQL ANSI;useserversideprepare=1",
+       "Driver=PostgreSQL ANSI;useserversideprepare=1"},
+      {"Driver=SQLite3;Database=/tmp/x", "Driver=SQLite3;Database=/tmp/x"},
+      {"DSN=stock", "DSN=stock"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(db::with_driver_defaults(c.connection), c.expected) << c.connection;
+}
+
 // --- the database of a test, per engine --------------------------------------------------
 
 class Fixture : public EngineTestOf<Engine> {};

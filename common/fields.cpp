@@ -113,11 +113,15 @@ void write_digits(char* f, std::size_t n, int decimals, bool is_signed, Decimal 
   if (n <= kDigits64) {
     std::uint64_t rest = static_cast<std::uint64_t>(scaled);
     std::size_t i = n;
-    for (; i >= 2; i -= 2) {
+    for (; i >= 2 && rest != 0; i -= 2) {
       std::memcpy(f + i - 2, &kDigitPairs[2 * (rest % 100)], 2);
       rest /= 100;
     }
-    if (i == 1) f[0] = static_cast<char>('0' + rest % 10);
+    // The leading zeros at once: most values are short for their fields.
+    if (rest == 0)
+      std::memset(f, '0', i);
+    else
+      f[0] = static_cast<char>('0' + rest % 10);
   } else {
     for (std::size_t i = n; i-- > 0;) {
       f[i] = static_cast<char>('0' + static_cast<int>(scaled % 10));

@@ -14,12 +14,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Where the text of a number ends: its end, its first NUL byte, or the first space after
 // its first non-space character.
 std::string_view number_span(std::string_view text) {
-  std::size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
-  std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return {};
-  text = text.substr(start);
-  return text.substr(0, text.find(' '));
+  // One pass: this runs for every numeric column of every fetched row.
+  std::size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  std::size_t end = start;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\0') ++end;
+  return text.substr(start, end - start);
 }
 
 // The plain form that drivers write for DECIMAL and INTEGER columns, read without building

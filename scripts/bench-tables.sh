@@ -5,6 +5,7 @@
 #                                                       default statistics against the schema's
 #   scripts/bench-tables.sh options options.csv         median µs per call with each set of
 #                                                       psqlODBC options, and against the first
+#   scripts/bench-tables.sh throughput throughput.csv   orders per second against jobs
 set -euo pipefail
 kind=$1
 csv=$2
@@ -20,7 +21,7 @@ plan-costs)
             if (!(($3) in rows_seen)) { rows_seen[$3] = 1; sizes[++nr] = $3 }
             if (!(k in case_seen)) { case_seen[k] = 1; cases[++nc] = k }
             key = $1 SUBSEP $2 SUBSEP $3 SUBSEP k
-            share[key] = $11; plan[key] = $8; wall[key] = $10; statements[k] = $7
+            share[key] = $11; plan[key] = $8; exec[key] = $9; wall[key] = $10; statements[k] = $7
         }
         function label(r) { return r >= 1000000 ? r / 1000000 "M" : r >= 1000 ? r / 1000 "k" : r }
         END {
@@ -29,8 +30,8 @@ plan-costs)
                 printf "#### %s data: planning share of each call, default statistics -> the schema'"'"'s\n\n", sh
                 printf "| entry | function | statements |"
                 for (r = 1; r <= nr; ++r) printf " plan share %s |", label(sizes[r])
-                printf " plan µs %s | µs per call %s |\n|---|---|---:|", label(sizes[nr]), label(sizes[nr])
-                for (r = 1; r <= nr + 2; ++r) printf "---:|"
+                printf " plan µs %s | execution µs %s | µs per call %s |\n|---|---|---:|", label(sizes[nr]), label(sizes[nr]), label(sizes[nr])
+                for (r = 1; r <= nr + 3; ++r) printf "---:|"
                 printf "\n"
                 big = sizes[nr]
                 for (c = 1; c <= nc; ++c) {
@@ -45,7 +46,7 @@ plan-costs)
                     }
                     d = "default" SUBSEP sh SUBSEP big SUBSEP k
                     n = "shipped" SUBSEP sh SUBSEP big SUBSEP k
-                    printf " %.0f -> %.0f | %.0f -> %.0f |\n", plan[d], plan[n], wall[d], wall[n]
+                    printf " %.0f -> %.0f | %.0f -> %.0f | %.0f -> %.0f |\n", plan[d], plan[n], exec[d], exec[n], wall[d], wall[n]
                 }
                 printf "\n"
             }
@@ -85,8 +86,36 @@ options)
             }
         }' "$csv"
     ;;
+throughput)
+    # engine,shape,stock_rows,jobs,orders,seconds,orders_per_s
+    awk -F, '
+        NR == 1 { next }
+        {
+            k = $1 ", " $2
+            if (!(k in seen)) { seen[k] = 1; keys[++nk] = k }
+            if (!(($4) in jobs_seen)) { jobs_seen[$4] = 1; jobs[++nj] = $4 }
+            rate[k SUBSEP $4] = $7; orders = $5; rows = $3
+        }
+        END {
+            if (nk == 0) { print "Not measured: the stockloc of this build has no --jobs."; exit }
+            printf "%s orders of 10 rows, %s stock rows: orders per second (and against one job)\n\n| engine, data |", orders, rows
+            for (j = 1; j <= nj; ++j) printf " %s jobs |", jobs[j]
+            printf "\n|---|"
+            for (j = 1; j <= nj; ++j) printf "---:|"
+            printf "\n"
+            for (i = 1; i <= nk; ++i) {
+                printf "| %s |", keys[i]
+                one = rate[keys[i] SUBSEP jobs[1]]
+                for (j = 1; j <= nj; ++j) {
+                    r = rate[keys[i] SUBSEP jobs[j]]
+                    printf " %.0f (%.1fx) |", r, (one > 0 ? r / one : 0)
+                }
+                printf "\n"
+            }
+        }' "$csv"
+    ;;
 *)
-    echo "usage: $0 plan-costs|options FILE.csv" >&2
+    echo "usage: $0 plan-costs|options|throughput FILE.csv" >&2
     exit 2
     ;;
 esac

@@ -7,6 +7,7 @@
 #                       statistics and with the schema's settings
 #   options.csv/.md     psqlODBC connection options against each other (1M stock rows)
 #   latency.csv, summary.md  every function of every entry and RSVCHECK per order size
+#   throughput.csv/.md  orders per second of `stockloc check-order --orders --jobs N`
 #   callgrind.csv, callgrind-objects.txt  instructions per call (10k, uniform)
 #   machine.txt, latency.png
 #
@@ -14,7 +15,9 @@
 # STOCKLOC_BENCH_SHAPES ("uniform skewed"), STOCKLOC_BENCH_SEED (1), STOCKLOC_BENCH_SECONDS
 # (seconds per call kind and data set, 2), STOCKLOC_BENCH_PG_PORT (25473),
 # STOCKLOC_BENCH_WORK (/tmp/stockloc-bench: data and server), STOCKLOC_BENCH_RESULTS
-# (bench/results), STOCKLOC_BENCH_STEPS ("plans options latency callgrind": the steps to run).
+# (bench/results), STOCKLOC_BENCH_STEPS ("plans options latency throughput callgrind": the
+# steps to run), STOCKLOC_BENCH_ORDERS (orders per throughput run, 600), STOCKLOC_BENCH_REUSE
+# (1: keep the data sets a previous run of the same settings left in the work folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,7 +26,7 @@ work=${STOCKLOC_BENCH_WORK:-/tmp/stockloc-bench}
 port=${STOCKLOC_BENCH_PG_PORT:-25473}
 scales=${STOCKLOC_BENCH_SCALES:-"10000 100000 1000000"}
 shapes=${STOCKLOC_BENCH_SHAPES:-"uniform skewed"}
-steps=${STOCKLOC_BENCH_STEPS:-"plans options latency callgrind"}
+steps=${STOCKLOC_BENCH_STEPS:-"plans options latency throughput callgrind"}
 seed=${STOCKLOC_BENCH_SEED:-1}
 seconds=${STOCKLOC_BENCH_SECONDS:-2}
 results=${STOCKLOC_BENCH_RESULTS:-$root/bench/results}
@@ -35,7 +38,7 @@ step() { [[ " $steps " == *" $1 "* ]]; }
 scripts/install-deps.sh
 log "building into $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTOCKLOC_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target stockloc_bench stockloc_generate >/dev/null
+cmake --build "$build" -j"$(nproc)" --target stockloc_bench stockloc_generate stockloc >/dev/null
 
 mkdir -p "$work" "$results"
 # pg_stat_statements loaded, tracking nothing until a session asks (the plan costs' sessions).
@@ -48,18 +51,24 @@ datasets=() pg_datasets=() largest_pg=() smallest=()
 largest=$(echo $scales | tr ' ' '\n' | sort -n | tail -n 1)
 for shape in $shapes; do
     for rows in $scales; do
-        sqlite_file=$work/stock-$shape-$rows.sqlite
-        rm -f "$sqlite_file"
-        log "SQLite, $rows stock rows, $shape"
-        "$build/bench/stockloc_generate" --seed "$seed" --stock-rows "$rows" --shape "$shape" \
-            --connection "Driver=SQLite3;Database=$sqlite_file" 2>&1 | tail -n 1 >&2
-        db=bench_${shape}_$rows
-        "${psql[@]}" -c "DROP DATABASE IF EXISTS $db" -c "CREATE DATABASE $db"
-        "${psql[@]}" -d "$db" -c "CREATE EXTENSION pg_stat_statements"
+        sqlite_file=$work/stock-$shape-$rows-$seed.sqlite
+        db=bench_${shape}_${rows}_$seed
         pg_rows="${pg/Database=stockloc/Database=$db}"
-        log "PostgreSQL, $rows stock rows, $shape"
-        "$build/bench/stockloc_generate" --seed "$seed" --stock-rows "$rows" --shape "$shape" \
-            --connection "$pg_rows" 2>&1 | tail -n 1 >&2
+        if [[ ${STOCKLOC_BENCH_REUSE:-0} == 1 && -f $sqlite_file.done &&
+            -n $("${psql[@]}" -tAc "SELECT 1 FROM pg_database WHERE datname = '$db'") ]]; then
+            log "$rows stock rows, $shape: the data sets of a previous run"
+        else
+            rm -f "$sqlite_file" "$sqlite_file.done"
+            log "SQLite, $rows stock rows, $shape"
+            "$build/bench/stockloc_generate" --seed "$seed" --stock-rows "$rows" --shape "$shape" \
+                --connection "Driver=SQLite3;Database=$sqlite_file" 2>&1 | tail -n 1 >&2
+            "${psql[@]}" -c "DROP DATABASE IF EXISTS $db" -c "CREATE DATABASE $db"
+            "${psql[@]}" -d "$db" -c "CREATE EXTENSION pg_stat_statements"
+            log "PostgreSQL, $rows stock rows, $shape"
+            "$build/bench/stockloc_generate" --seed "$seed" --stock-rows "$rows" --shape "$shape" \
+                --connection "$pg_rows" 2>&1 | tail -n 1 >&2
+            touch "$sqlite_file.done"
+        fi
         datasets+=(--dataset "$rows/$shape=Driver=SQLite3;Database=$sqlite_file" --dataset "$rows/$shape=$pg_rows")
         pg_datasets+=(--dataset "$rows/$shape=$pg_rows")
         [[ $rows != "$largest" ]] || largest_pg+=("$shape=$pg_rows")
@@ -75,7 +84,7 @@ default_statistics=$(sed -E 's/SET STATISTICS [0-9]+;/SET STATISTICS -1;/' <<<"$
 set_statistics() {
     for rows in $scales; do
         for shape in $shapes; do
-            "${psql[@]}" -d "bench_${shape}_$rows" -c "$1" -c "ANALYZE"
+            "${psql[@]}" -d "bench_${shape}_${rows}_$seed" -c "$1" -c "ANALYZE"
         done
     done
 }
@@ -85,10 +94,10 @@ if step plans; then
     rm -f "$results/plan-costs.csv"
     set_statistics "$default_statistics"
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --plan-only \
-        --plan-costs "$results/plan-costs.csv" --plan-label default "${pg_datasets[@]}"
+        --plan-seconds 0.5 --plan-costs "$results/plan-costs.csv" --plan-label default "${pg_datasets[@]}"
     set_statistics "$shipped_statistics"
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --plan-only \
-        --plan-costs "$results/plan-costs.csv" --plan-label shipped "${pg_datasets[@]}"
+        --plan-seconds 0.5 --plan-costs "$results/plan-costs.csv" --plan-label shipped "${pg_datasets[@]}"
     scripts/bench-tables.sh plan-costs "$results/plan-costs.csv" >"$results/plan-costs.md"
 fi
 
@@ -120,6 +129,39 @@ if step latency; then
     log "timing (about $seconds s per call kind and data set)"
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --seconds "$seconds" \
         --csv "$results/latency.csv" --summary "$results/summary.md" "${datasets[@]}" || true
+fi
+
+if step throughput; then
+    # The CLI's batch over the first background orders (10 rows each) of the largest data sets,
+    # with 1, 2, 4, 8 and all cores' worth of connections.
+    orders=${STOCKLOC_BENCH_ORDERS:-600}
+    echo "engine,shape,stock_rows,jobs,orders,seconds,orders_per_s" >"$results/throughput.csv"
+    if "$build/stockloc" check-order --help 2>&1 | grep -q -- --jobs; then
+        log "throughput ($orders orders of 10 rows, $largest stock rows)"
+        seq 1 "$orders" >"$work/orders.txt"
+        for shape in $shapes; do
+            for engine in sqlite postgresql; do
+                if [[ $engine == sqlite ]]; then
+                    connection="Driver=SQLite3;Database=$work/stock-$shape-$largest-$seed.sqlite"
+                else
+                    connection="${pg/Database=stockloc/Database=bench_${shape}_${largest}_$seed}"
+                fi
+                for jobs in $(printf '%s\n' 1 2 4 8 "$(nproc)" | sort -nu); do
+                    start=$(date +%s.%N)
+                    "$build/stockloc" check-order --orders "$work/orders.txt" --jobs "$jobs" \
+                        --connect "$connection" >/dev/null 2>&1 || true
+                    end=$(date +%s.%N)
+                    awk -v e="$engine" -v s="$shape" -v r="$largest" -v j="$jobs" -v n="$orders" \
+                        -v a="$start" -v b="$end" \
+                        'BEGIN { printf "%s,%s,%s,%s,%s,%.2f,%.1f\n", e, s, r, j, n, b - a, n / (b - a) }' \
+                        >>"$results/throughput.csv"
+                done
+            done
+        done
+    else
+        log "throughput: this stockloc has no --jobs; not measured"
+    fi
+    scripts/bench-tables.sh throughput "$results/throughput.csv" >"$results/throughput.md"
 fi
 
 if step callgrind; then

@@ -6,6 +6,8 @@
 #   scripts/bench-tables.sh options options.csv         median µs per call with each set of
 #                                                       psqlODBC options, and against the first
 #   scripts/bench-tables.sh throughput throughput.csv   orders per second against jobs
+#   scripts/bench-tables.sh floor floor.csv             each call against the replay of its
+#                                                       statements, per engine and data shape
 set -euo pipefail
 kind=$1
 csv=$2
@@ -114,8 +116,38 @@ throughput)
             }
         }' "$csv"
     ;;
+floor)
+    # engine,shape,stock_rows,entry,function,calls,statements_per_call,real_us,replay_us,ratio,
+    # prepared_us,prepared_saving_pct
+    awk -F, '
+        NR == 1 { next }
+        {
+            f = $5; gsub("\"", "", f); k = $4 " " f
+            col = $1 ", " $2 ", " ($3 >= 1000000 ? $3 / 1000000 "M" : $3 / 1000 "k")
+            if (!(col in col_seen)) { col_seen[col] = 1; cols[++ncol] = col }
+            if (!(k in case_seen)) { case_seen[k] = 1; cases[++nc] = k }
+            ratio[col SUBSEP k] = $10; saving[col SUBSEP k] = $12
+            statements[k] = $7
+        }
+        END {
+            printf "Median of the call / median of the replay of its statements (in brackets: what a replay through prepared statements saves of the replay)\n\n| call | statements |"
+            for (c = 1; c <= ncol; ++c) printf " %s |", cols[c]
+            printf "\n|---|---:|"
+            for (c = 1; c <= ncol; ++c) printf "---:|"
+            printf "\n"
+            for (i = 1; i <= nc; ++i) {
+                printf "| %s | %.0f |", cases[i], statements[cases[i]]
+                for (c = 1; c <= ncol; ++c) {
+                    key = cols[c] SUBSEP cases[i]
+                    if (key in ratio) printf " %.3f (%.0f %%) |", ratio[key], saving[key]
+                    else printf " - |"
+                }
+                printf "\n"
+            }
+        }' "$csv"
+    ;;
 *)
-    echo "usage: $0 plan-costs|options|throughput FILE.csv" >&2
+    echo "usage: $0 plan-costs|options|throughput|floor FILE.csv" >&2
     exit 2
     ;;
 esac

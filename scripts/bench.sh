@@ -7,6 +7,8 @@
 #                       statistics and with the schema's settings
 #   options.csv/.md     psqlODBC connection options against each other (1M stock rows)
 #   latency.csv, summary.md  every function of every entry and RSVCHECK per order size
+#   floor.csv/.md       each call against a replay of its own statements without our code
+#                       (largest size; SQLite also the smallest), and through prepared statements
 #   throughput.csv/.md  orders per second of `stockloc check-order --orders --jobs N`
 #   callgrind.csv, callgrind-objects.txt  instructions per call (10k, uniform)
 #   machine.txt, latency.png
@@ -15,8 +17,8 @@
 # STOCKLOC_BENCH_SHAPES ("uniform skewed"), STOCKLOC_BENCH_SEED (1), STOCKLOC_BENCH_SECONDS
 # (seconds per call kind and data set, 2), STOCKLOC_BENCH_PG_PORT (25473),
 # STOCKLOC_BENCH_WORK (/tmp/stockloc-bench: data and server), STOCKLOC_BENCH_RESULTS
-# (bench/results), STOCKLOC_BENCH_STEPS ("plans options latency throughput callgrind": the
-# steps to run), STOCKLOC_BENCH_ORDERS (orders per throughput run, 600), STOCKLOC_BENCH_REUSE
+# (bench/results), STOCKLOC_BENCH_STEPS ("plans options latency floor throughput callgrind":
+# the steps to run), STOCKLOC_BENCH_ORDERS (orders per throughput run, 600), STOCKLOC_BENCH_REUSE
 # (1: keep the data sets a previous run of the same settings left in the work folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +28,7 @@ work=${STOCKLOC_BENCH_WORK:-/tmp/stockloc-bench}
 port=${STOCKLOC_BENCH_PG_PORT:-25473}
 scales=${STOCKLOC_BENCH_SCALES:-"10000 100000 1000000"}
 shapes=${STOCKLOC_BENCH_SHAPES:-"uniform skewed"}
-steps=${STOCKLOC_BENCH_STEPS:-"plans options latency throughput callgrind"}
+steps=${STOCKLOC_BENCH_STEPS:-"plans options latency floor throughput callgrind"}
 seed=${STOCKLOC_BENCH_SEED:-1}
 seconds=${STOCKLOC_BENCH_SECONDS:-2}
 results=${STOCKLOC_BENCH_RESULTS:-$root/bench/results}
@@ -72,6 +74,9 @@ for shape in $shapes; do
         datasets+=(--dataset "$rows/$shape=Driver=SQLite3;Database=$sqlite_file" --dataset "$rows/$shape=$pg_rows")
         pg_datasets+=(--dataset "$rows/$shape=$pg_rows")
         [[ $rows != "$largest" ]] || largest_pg+=("$shape=$pg_rows")
+        [[ $rows != "$largest" ]] || largest_datasets+=(--dataset "$rows/$shape=Driver=SQLite3;Database=$sqlite_file" --dataset "$rows/$shape=$pg_rows")
+        [[ $rows != "$(echo $scales | tr ' ' '\n' | sort -n | head -n 1)" ]] ||
+            smallest_sqlite+=(--dataset "$rows/$shape=Driver=SQLite3;Database=$sqlite_file")
         [[ ${#smallest[@]} -gt 0 ]] ||
             smallest=(--dataset "$rows=Driver=SQLite3;Database=$sqlite_file" --dataset "$rows=$pg_rows")
     done
@@ -128,7 +133,19 @@ fi
 if step latency; then
     log "timing (about $seconds s per call kind and data set)"
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --seconds "$seconds" \
-        --csv "$results/latency.csv" --summary "$results/summary.md" "${datasets[@]}" || true
+        --min-calls 10 --csv "$results/latency.csv" --summary "$results/summary.md" "${datasets[@]}" || true
+fi
+
+if step floor; then
+    # At the largest size, and on SQLite at the smallest too: how the bare statements grow.
+    log "each call against a replay of its statements"
+    floor_calls=$(printf '%s,' "STKAVAIL*" "LOCOCCUP 1" "LOCOCCUP 3" "LOCOCCUP 5" "LOCOCCUP 6" \
+        "LOCOCCUP A" "LOCOCCUP B" "LOCOCCUP C" "LOCOCCUP D" "LOCOCCUP E" "LOCOCCUP F" \
+        "LOCOCCUP G" "LOCOCCUP H" "LOCOCCUP I" "RSVCHECK 1" "RSVCHECK 10" "RSVCHECK 100")
+    "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --plan-only \
+        --floor "$results/floor.csv" --floor-seconds 1 --only "${floor_calls%,}" \
+        "${smallest_sqlite[@]}" "${largest_datasets[@]}"
+    scripts/bench-tables.sh floor "$results/floor.csv" >"$results/floor.md"
 fi
 
 if step throughput; then

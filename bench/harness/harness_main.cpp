@@ -4,12 +4,18 @@
 //   stockloc_bench --suite-root DIR [--seed 1] [--seconds 1.0] [--rounds 5] [--min-calls 30]
 //                  [--csv FILE] [--summary FILE] [--only NAMES] [--session SQL ...]
 //                  [--plan-costs FILE [--plan-label shipped] [--plan-seconds 0.3] [--plan-only]]
+//                  [--floor FILE [--floor-seconds 0.5]]
 //                  --dataset ROWS[/SHAPE][@VARIANT]=CONNECTION [--dataset ...]   (SHAPE:
 //                  uniform, the default, or skewed, as stockloc_generate made the data set;
 //                  VARIANT names a connection's settings, to compare settings on one data set)
 //   stockloc_bench --callgrind [--calls 20] ...   (under valgrind --tool=callgrind
 //                  --collect-atstart=no: two dumps per data set and call, "all" with the
 //                  driver, "own" without it; standard output names the dumps in order)
+//
+// With --floor, every call kind runs against a replay of its own statements without the
+// components (bench/harness/floor.h) on every data set, and a row per data set and call (the
+// medians of both, their ratio, and a replay through prepared statements) goes to FILE; the
+// timing runs after it unless --plan-only.
 //
 // --only takes call kinds by name, comma-separated ("RSVCHECK 100,STKAVAIL 3"; "LOCOCCUP*"
 // every kind that begins so). --session statements run on every connection once it is open.
@@ -42,10 +48,12 @@
 #include "bench/generator/connection.h"
 #include "bench/generator/dataset.h"
 #include "bench/harness/cases.h"
+#include "bench/harness/floor.h"
 #include "bench/harness/measurement.h"
 #include "bench/harness/plan_costs.h"
 #include "bench/harness/report.h"
 #include "bench/odbc/odbc_layers.h"
+#include "db/connection_string.h"
 
 namespace stockloc::bench {
 namespace {
@@ -64,6 +72,8 @@ struct Options {
   std::string plan_costs, plan_label = "shipped";
   double plan_seconds = 0.3;
   bool plan_only = false;
+  std::string floor;
+  double floor_seconds = 0.5;
   bool callgrind = false;
   std::size_t callgrind_calls = 20;
   struct DatasetOption {
@@ -77,6 +87,7 @@ struct Options {
 
 struct DatasetRun {
   std::uint64_t rows;
+  std::string connection_string;
   Shape shape;
   std::string label;  // the shape, and the variant after " @"
   std::unique_ptr<Connection> connection;
@@ -122,6 +133,10 @@ Options parse(int argc, char** argv) {
       o.plan_seconds = std::stod(next());
     else if (a == "--plan-only")
       o.plan_only = true;
+    else if (a == "--floor")
+      o.floor = next();
+    else if (a == "--floor-seconds")
+      o.floor_seconds = std::stod(next());
     else if (a == "--callgrind")
       o.callgrind = true;
     else if (a == "--calls")
@@ -257,6 +272,35 @@ void measure_plan_costs(const Options& o, std::vector<DatasetRun>& runs) {
   write_plan_csv(out, costs, header);
 }
 
+// The real calls against replays of their statements on every data set, written to the file.
+void measure_floors(const Options& o, std::vector<DatasetRun>& runs) {
+  std::vector<FloorFigures> rows;
+  for (DatasetRun& run : runs) {
+    const db::Engine engine = run.connection->engine();
+    // The prepared replay on a connection of its own; psqlODBC prepares on the server only
+    // with server-side prepare.
+    std::string connection = run.connection_string;
+    if (engine == db::Engine::postgresql)
+      connection = db::with_attribute(connection, "UseServerSidePrepare", "1");
+    Connection prepared_connection(connection);
+    for (const std::string& sql : o.session) db::execute(prepared_connection.dbc(), sql);
+    PreparedStatements prepared(prepared_connection.dbc());
+    std::fprintf(stderr, "  floor, %s, %s, %llu stock rows\n",
+                 std::string(db::engine_name(engine)).c_str(), run.label.c_str(),
+                 static_cast<unsigned long long>(run.rows));
+    for (const Case& c : run.cases) {
+      if (!selected(o, c) || c.entry + c.function == "LOCOCCUP2") continue;  // "2" sends nothing
+      FloorFigures f = measure_floor(c, run.connection->dbc(), prepared, o.floor_seconds, 5);
+      f.engine = db::engine_name(engine);
+      f.shape = run.label;
+      f.stock_rows = run.rows;
+      rows.push_back(f);
+    }
+  }
+  std::ofstream out(o.floor);
+  write_floor_csv(out, rows);
+}
+
 void count_instructions(const Options& o, std::vector<DatasetRun>& runs) {
   set_odbc_timing(false);
   for (DatasetRun& run : runs) {
@@ -299,6 +343,7 @@ int run(int argc, char** argv) {
   for (const Options::DatasetOption& d : o.datasets) {
     DatasetRun r;
     r.rows = d.rows;
+    r.connection_string = d.connection;
     r.shape = d.shape;
     r.label = std::string(shape_name(d.shape)) + (d.variant.empty() ? "" : " @" + d.variant);
     r.connection = std::make_unique<Connection>(d.connection);
@@ -315,6 +360,7 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (!o.plan_costs.empty()) measure_plan_costs(o, runs);
+  if (!o.floor.empty()) measure_floors(o, runs);
   if (o.plan_only) return 0;
 
   double overhead = timed_call_overhead_ns();

@@ -1,0 +1,211 @@
+#include "bench/harness/floor.h"
+
+#include <sqlext.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+#include "bench/odbc/odbc_layers.h"
+
+namespace stockloc::bench {
+
+namespace {
+
+using interposer::monotonic_ns;
+
+
+constexpr std::size_t kColumns = 16;
+constexpr SQLLEN kColumnBuffer = 256;
+
+// Column targets and parameter lengths of one statement.
+struct Buffers {
+  std::array<std::array<char, kColumnBuffer>, kColumns> columns{};
+  std::array<SQLLEN, kColumns> indicators{};
+  std::vector<SQLLEN> lengths;
+};
+
+void must(SQLRETURN r, const char* what) {
+  if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO && r != SQL_NO_DATA)
+    throw std::runtime_error(std::string("replay: ") + what + " failed");
+}
+
+void bind_values(SQLHSTMT h, const interposer::RecordedStatement& s, Buffers& b) {
+  b.lengths.resize(s.values.size());
+  for (std::size_t i = 0; i < s.values.size(); ++i) {
+    const auto& v = s.values[i];
+    b.lengths[i] = v.value ? static_cast<SQLLEN>(v.value->size()) : SQL_NULL_DATA;
+    must(SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                          SQL_CHAR, v.column_size, 0,
+                          v.value ? const_cast<char*>(v.value->data()) : nullptr, b.lengths[i],
+                          &b.lengths[i]),
+         "SQLBindParameter");
+  }
+}
+
+void bind_column(SQLHSTMT h, std::size_t number, Buffers& b) {
+  if (number == 0 || number > kColumns) throw std::runtime_error("replay: too many columns");
+  must(SQLBindCol(h, static_cast<SQLUSMALLINT>(number), SQL_C_CHAR, b.columns[number - 1].data(),
+                  kColumnBuffer, &b.indicators[number - 1]),
+       "SQLBindCol");
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+std::string fixed(double v, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+  return buffer;
+}
+
+}  // namespace
+
+PreparedStatements::~PreparedStatements() {
+  for (auto& [text, h] : prepared_) SQLFreeHandle(SQL_HANDLE_STMT, h);
+}
+
+SQLHSTMT PreparedStatements::get(const interposer::RecordedStatement& s) {
+  auto found = prepared_.find(s.text);
+  if (found != prepared_.end()) return found->second;
+  SQLHSTMT h = SQL_NULL_HSTMT;
+  must(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), "SQLAllocHandle");
+  for (const interposer::CallResult& call : s.calls)
+    if (call.function == OdbcFunction::set_stmt_option)
+      must(SQLSetStmtOption(h, SQL_CURSOR_TYPE, SQL_CURSOR_STATIC), "SQLSetStmtOption");
+  must(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.text.c_str())), SQL_NTS),
+       "SQLPrepare");
+  prepared_.emplace(s.text, h);
+  return h;
+}
+
+void replay(SQLHDBC dbc, const std::vector<interposer::RecordedStatement>& statements) {
+  Buffers b;
+  for (const interposer::RecordedStatement& s : statements) {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    std::size_t column = 0;
+    bool bound = false;
+    for (const interposer::CallResult& call : s.calls) {
+      switch (call.function) {
+        case OdbcFunction::alloc_stmt:
+          must(SQLAllocStmt(dbc, &h), "SQLAllocStmt");
+          break;
+        case OdbcFunction::set_stmt_option:
+          must(SQLSetStmtOption(h, SQL_CURSOR_TYPE, SQL_CURSOR_STATIC), "SQLSetStmtOption");
+          break;
+        case OdbcFunction::bind_parameter:
+          if (!bound) bind_values(h, s, b);  // every value at the first binding
+          bound = true;
+          break;
+        case OdbcFunction::exec_direct:
+          must(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.text.c_str())),
+                             SQL_NTS),
+               "SQLExecDirect");
+          break;
+        case OdbcFunction::bind_col:
+          bind_column(h, ++column, b);
+          break;
+        case OdbcFunction::fetch:
+          must(SQLFetch(h), "SQLFetch");
+          break;
+        case OdbcFunction::free_stmt:
+          SQLFreeStmt(h, SQL_DROP);
+          h = SQL_NULL_HSTMT;
+          break;
+        default:
+          break;
+      }
+    }
+    if (h != SQL_NULL_HSTMT) SQLFreeStmt(h, SQL_DROP);
+  }
+}
+
+void replay_prepared(PreparedStatements& prepared,
+                     const std::vector<interposer::RecordedStatement>& statements) {
+  Buffers b;
+  for (const interposer::RecordedStatement& s : statements) {
+    if (s.text.empty()) continue;
+    SQLHSTMT h = prepared.get(s);
+    bind_values(h, s, b);
+    must(SQLExecute(h), "SQLExecute");
+    std::size_t column = 0;
+    for (const interposer::CallResult& call : s.calls) {
+      if (call.function == OdbcFunction::bind_col) bind_column(h, ++column, b);
+      if (call.function == OdbcFunction::fetch) must(SQLFetch(h), "SQLFetch");
+    }
+    must(SQLFreeStmt(h, SQL_CLOSE), "SQLFreeStmt");
+  }
+}
+
+FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepared,
+                           double seconds, std::size_t min_calls, std::size_t distinct) {
+  std::vector<std::vector<interposer::RecordedStatement>> recorded(distinct);
+  double statements = 0;
+  for (std::size_t n = 0; n < distinct; ++n) {
+    take_recorded_statements();
+    set_odbc_recording(true);
+    c.run(n);
+    set_odbc_recording(false);
+    recorded[n] = take_recorded_statements();
+    for (const auto& s : recorded[n]) statements += s.text.empty() ? 0 : 1;
+  }
+  for (std::size_t n = 0; n < distinct; ++n) {  // warm: every statement prepared once
+    replay(dbc, recorded[n]);
+    replay_prepared(prepared, recorded[n]);
+  }
+  std::vector<double> real, bare, prep;
+  const std::uint64_t budget = static_cast<std::uint64_t>(seconds * 1e9);
+  const std::uint64_t begin = monotonic_ns();
+  // The three run in turn on the same keys, each first as often as the others: the first
+  // finds the keys' pages colder than the ones after it.
+  auto timed = [](auto run) {
+    const std::uint64_t t0 = monotonic_ns();
+    run();
+    return static_cast<double>(monotonic_ns() - t0) / 1000;
+  };
+  for (std::size_t i = 0; i < min_calls || monotonic_ns() - begin < budget; ++i) {
+    const std::size_t n = i % distinct;
+    c.prepare(n);
+    for (std::size_t k = 0; k < 3; ++k) {
+      switch ((i + k) % 3) {
+        case 0:
+          real.push_back(timed([&] { c.call(); }));
+          break;
+        case 1:
+          bare.push_back(timed([&] { replay(dbc, recorded[n]); }));
+          break;
+        default:
+          prep.push_back(timed([&] { replay_prepared(prepared, recorded[n]); }));
+          break;
+      }
+    }
+  }
+  FloorFigures f;
+  f.entry = c.entry;
+  f.function = c.function;
+  f.calls = real.size();
+  f.statements_per_call = statements / static_cast<double>(distinct);
+  f.real_us = median(real);
+  f.replay_us = median(bare);
+  f.prepared_us = median(prep);
+  return f;
+}
+
+void write_floor_csv(std::ostream& out, const std::vector<FloorFigures>& rows) {
+  out << "engine,shape,stock_rows,entry,function,calls,statements_per_call,real_us,replay_us,"
+         "ratio,prepared_us,prepared_saving_pct\n";
+  for (const FloorFigures& f : rows) {
+    out << f.engine << ',' << f.shape << ',' << f.stock_rows << ',' << f.entry << ",\""
+        << f.function << "\"," << f.calls << ',' << fixed(f.statements_per_call, 1) << ','
+        << fixed(f.real_us, 1) << ',' << fixed(f.replay_us, 1) << ','
+        << fixed(f.replay_us > 0 ? f.real_us / f.replay_us : 0, 3) << ','
+        << fixed(f.prepared_us, 1) << ','
+        << fixed(f.replay_us > 0 ? 100 * (1 - f.prepared_us / f.replay_us) : 0, 1) << '\n';
+  }
+}
+
+}  // namespace stockloc::bench

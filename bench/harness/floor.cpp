@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "bench/harness/report.h"
 #include "bench/odbc/odbc_layers.h"
 
 namespace stockloc::bench {
@@ -14,7 +15,6 @@ namespace stockloc::bench {
 namespace {
 
 using interposer::monotonic_ns;
-
 
 constexpr std::size_t kColumns = 16;
 constexpr SQLLEN kColumnBuffer = 256;
@@ -36,11 +36,11 @@ void bind_values(SQLHSTMT h, const interposer::RecordedStatement& s, Buffers& b)
   for (std::size_t i = 0; i < s.values.size(); ++i) {
     const auto& v = s.values[i];
     b.lengths[i] = v.value ? static_cast<SQLLEN>(v.value->size()) : SQL_NULL_DATA;
-    must(SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                          SQL_CHAR, v.column_size, 0,
-                          v.value ? const_cast<char*>(v.value->data()) : nullptr, b.lengths[i],
-                          &b.lengths[i]),
-         "SQLBindParameter");
+    must(
+        SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
+                         v.column_size, 0, v.value ? const_cast<char*>(v.value->data()) : nullptr,
+                         b.lengths[i], &b.lengths[i]),
+        "SQLBindParameter");
   }
 }
 
@@ -55,12 +55,6 @@ double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
   return v[v.size() / 2];
-}
-
-std::string fixed(double v, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-  return buffer;
 }
 
 }  // namespace
@@ -141,8 +135,8 @@ void replay_prepared(PreparedStatements& prepared,
   }
 }
 
-FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepared,
-                           double seconds, std::size_t min_calls, std::size_t distinct) {
+FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepared, double seconds,
+                           std::size_t min_calls, std::size_t distinct) {
   std::vector<std::vector<interposer::RecordedStatement>> recorded(distinct);
   double statements = 0;
   for (std::size_t n = 0; n < distinct; ++n) {
@@ -202,9 +196,8 @@ void write_floor_csv(std::ostream& out, const std::vector<FloorFigures>& rows) {
     out << f.engine << ',' << f.shape << ',' << f.stock_rows << ',' << f.entry << ",\""
         << f.function << "\"," << f.calls << ',' << fixed(f.statements_per_call, 1) << ','
         << fixed(f.real_us, 1) << ',' << fixed(f.replay_us, 1) << ','
-        << fixed(f.replay_us > 0 ? f.real_us / f.replay_us : 0, 3) << ','
-        << fixed(f.prepared_us, 1) << ','
-        << fixed(f.replay_us > 0 ? 100 * (1 - f.prepared_us / f.replay_us) : 0, 1) << '\n';
+        << fixed(f.replay_us > 0 ? f.real_us / f.replay_us : 0, 3) << ',' << fixed(f.prepared_us, 1)
+        << ',' << fixed(f.replay_us > 0 ? 100 * (1 - f.prepared_us / f.replay_us) : 0, 1) << '\n';
   }
 }
 

@@ -55,8 +55,8 @@ struct FloorFigures {
 
 // Records the statements of `distinct` calls of `c`, then alternates real call, replay and
 // prepared replay for about `seconds` (at least `min_calls` of each).
-FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepared,
-                           double seconds, std::size_t min_calls, std::size_t distinct = 16);
+FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepared, double seconds,
+                           std::size_t min_calls, std::size_t distinct = 16);
 
 void write_floor_csv(std::ostream& out, const std::vector<FloorFigures>& rows);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/harness/report.h"
 #include "bench/odbc/odbc_layers.h"
 #include "db/loader.h"
 
@@ -20,12 +21,6 @@ constexpr const char* kTotals =
     "AND query NOT LIKE '%pg_stat_statements%' AND query NOT LIKE 'SET %'";
 
 double number(const db::Value& v) { return v ? std::strtod(v->c_str(), nullptr) : 0; }
-
-std::string fixed(double v, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-  return buffer;
-}
 
 }  // namespace
 

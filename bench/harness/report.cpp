@@ -7,13 +7,13 @@
 
 namespace stockloc::bench {
 
-namespace {
-
 std::string fixed(double v, int decimals) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
   return buffer;
 }
+
+namespace {
 
 std::string rows_label(std::uint64_t rows) {
   if (rows >= 1000000 && rows % 1000000 == 0) return std::to_string(rows / 1000000) + "M";

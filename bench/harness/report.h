@@ -28,6 +28,9 @@ struct ResultRow {
 double own_share_target(const std::string& engine);
 inline constexpr double kScalingTarget = 1.5;
 
+// A number with `decimals` decimals ("12.50"), for the CSV files and tables.
+std::string fixed(double v, int decimals);
+
 void write_csv(std::ostream& out, const std::vector<ResultRow>& rows);
 // Returns false when a target is missed (the summary says which, and by how much).
 bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows,

@@ -258,7 +258,8 @@ void HttpService::run() { server_->listen_after_bind(); }
 
 void HttpService::stop() {
   stopping_ = true;
-  server_->stop();
+  // Once, and only once it listens: a stop that comes before is made again by the caller.
+  if (server_->is_running() && !stopped_.exchange(true)) server_->stop();
 }
 
 }  // namespace stockloc::host::serve

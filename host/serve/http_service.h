@@ -54,6 +54,8 @@ class HttpService {
   int port() const { return port_; }
   // Serves until stop().
   void run();
+  // Stops accepting; run() returns once the requests in flight are answered. Does nothing
+  // before run() listens: the caller repeats it until run() has returned.
   void stop();
 
  private:
@@ -65,6 +67,7 @@ class HttpService {
   Metrics& metrics_;
   std::unique_ptr<httplib::Server> server_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> stopped_{false};
   int port_ = 0;
   int listening_socket_ = -1;
 };

@@ -446,6 +446,8 @@ TEST(ServeEmbedded, TheSampleDatabaseAnswersWithoutSettings) {
     ASSERT_EQ(answer.status, 200) << answer.body;
     EXPECT_EQ(answer.document()["return_code"], "01097");
     EXPECT_EQ(answer.document()["inputs"]["db_kind"], "SQLITE");
+    // Ctrl-C stops it as SIGTERM does.
+    ASSERT_EQ(kill(service.pid(), SIGINT), 0);
     EXPECT_EQ(service.stop(), 0);
   }
   std::filesystem::remove_all(home);

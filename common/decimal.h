@@ -38,6 +38,10 @@ class Decimal {
     return Decimal(units_ / step * step);
   }
 
+  // What an unsigned field of `decimals` decimals keeps under the move rule, without the
+  // field's integer limit: the sums and totals that a call compares are kept so, exact.
+  constexpr Decimal moved_unsigned(int decimals) const { return abs().truncated(decimals); }
+
   friend constexpr Decimal operator+(Decimal a, Decimal b) { return Decimal(a.units_ + b.units_); }
   friend constexpr Decimal operator-(Decimal a, Decimal b) { return Decimal(a.units_ - b.units_); }
   // Exact for factors of up to four decimals each (measures have three).

@@ -55,13 +55,9 @@ bool parse_plain(std::string_view s, Decimal& out) {
   return true;
 }
 
-}  // namespace
-
-std::optional<Decimal> parse_number(std::string_view text) {
-  std::string_view s = number_span(text);
-  if (s.empty()) return Decimal{};
-  if (Decimal plain; parse_plain(s, plain)) return plain;
-
+// The general reading: mantissa digits, point and exponent, the value kept at `scale`
+// decimals, the rest cut or, with `round`, rounded half away from zero.
+std::optional<Decimal> parse_general(std::string_view s, int scale, bool round) {
   std::size_t i = 0;
   bool negative = false;
   if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
@@ -104,17 +100,54 @@ std::optional<Decimal> parse_number(std::string_view text) {
   digits.erase(0, first);
   integer_digits -= static_cast<long>(first);
 
-  if (integer_digits > kMaxIntegerDigits) {
-    int128 max = int128(9999999999) * Decimal::kOne + (Decimal::kOne - 1);
-    return Decimal::from_units(negative ? -max : max);
-  }
+  const int128 max = int128(9999999999) * Decimal::kOne + (Decimal::kOne - 1);
+  if (integer_digits > kMaxIntegerDigits) return Decimal::from_units(negative ? -max : max);
   // The value is 0.<digits> x 10^integer_digits: its units are its leading digits.
-  const long take = integer_digits + Decimal::kScale;
+  const long take = integer_digits + scale;
+  const auto digit = [&](long k) {
+    return k >= 0 && k < static_cast<long>(digits.size())
+               ? digits[static_cast<std::size_t>(k)] - '0'
+               : 0;
+  };
   int128 units = 0;
-  for (long k = 0; k < take; ++k) {
-    units = units * 10 + (k < static_cast<long>(digits.size()) ? digits[k] - '0' : 0);
-  }
+  for (long k = 0; k < take; ++k) units = units * 10 + digit(k);
+  if (round && digit(take) >= 5) ++units;
+  for (int k = scale; k < Decimal::kScale; ++k) units *= 10;
+  if (units > max) units = max;
   return Decimal::from_units(negative ? -units : units);
+}
+
+// The number of fraction digits of a plain text ([sign] digits [. digits]); -1 for any
+// other text.
+int plain_fraction_digits(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  bool any_digit = false;
+  for (; i < s.size() && is_digit(s[i]); ++i) any_digit = true;
+  int fraction = 0;
+  if (i < s.size() && s[i] == '.') {
+    for (++i; i < s.size() && is_digit(s[i]); ++i, ++fraction) any_digit = true;
+  }
+  return any_digit && i == s.size() ? fraction : -1;
+}
+
+}  // namespace
+
+std::optional<Decimal> parse_number(std::string_view text) {
+  std::string_view s = number_span(text);
+  if (s.empty()) return Decimal{};
+  if (Decimal plain; parse_plain(s, plain)) return plain;
+  return parse_general(s, Decimal::kScale, false);
+}
+
+std::optional<Decimal> parse_number_rounded(std::string_view text, int scale) {
+  std::string_view s = number_span(text);
+  if (s.empty()) return Decimal{};
+  const int fraction = plain_fraction_digits(s);
+  if (fraction >= 0 && fraction <= scale) {
+    if (Decimal plain; parse_plain(s, plain)) return plain;
+  }
+  return parse_general(s, scale, true);
 }
 
 std::string format_number(Decimal v) {
@@ -138,13 +171,28 @@ std::string format_number(Decimal v) {
   return out;
 }
 
+namespace {
+
+NumberText fitted(std::optional<Decimal> v, std::string_view s) {
+  if (!v) return NumberText(s);  // not a number: NUMPARSE judges it as it stands
+  std::string text = format_number(*v);
+  return NumberText(std::string_view(text).substr(0, NumberText::width));
+}
+
+}  // namespace
+
 NumberText fit_number_text(std::string_view driver_text) {
   std::string_view s = number_span(driver_text);
   if (s.size() <= NumberText::width) return NumberText(s);
-  std::optional<Decimal> v = parse_number(s);
-  if (!v) return NumberText(s);  // NUMPARSE rejects it as it stands
-  std::string text = format_number(*v);
-  return NumberText(std::string_view(text).substr(0, NumberText::width));
+  return fitted(parse_number(s), s);
+}
+
+NumberText fit_number_text(std::string_view driver_text, int scale) {
+  std::string_view s = number_span(driver_text);
+  const int fraction = plain_fraction_digits(s);
+  if (s.size() <= NumberText::width && (s.empty() || (fraction >= 0 && fraction <= scale)))
+    return NumberText(s);
+  return fitted(parse_number_rounded(s, scale), s);
 }
 
 }  // namespace stockloc

@@ -1,5 +1,6 @@
 // Calls from a component to the programs of the suite: SQLNOTE after a failed ODBC call,
-// NUMPARSE for every numeric column, and the programs that RSVCHECK consults.
+// NUMPARSE for every numeric column (through Statement::number, which judges its answer),
+// and the programs that RSVCHECK consults.
 //
 // Each call resolves its entry through the cache (suite_entry.h) and stores the entry's
 // result in call_status. A program that cannot be loaded is not called: call_status
@@ -32,16 +33,5 @@ bool call_program(CallContext& ctx, SuiteEntry<Fn>& entry, Args... args) {
 // Reports the failed ODBC call of `statement_handle` through SQLNOTE; its result replaces
 // the failed call's in call_status.
 void report_failure(CallContext& ctx, SQLHSTMT* statement_handle);
-
-// NUMPARSE on one column's text, moved into `target` under the move rule.
-template <class Target>
-void convert_number(CallContext& ctx, const NumberText& text, Target& target);
-
-NumberValue numparse(CallContext& ctx, const NumberText& text);
-
-template <class Target>
-void convert_number(CallContext& ctx, const NumberText& text, Target& target) {
-  target.set(numparse(ctx, text).value());
-}
 
 }  // namespace stockloc

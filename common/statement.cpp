@@ -1,9 +1,12 @@
 #include "common/statement.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "common/numeric_text.h"
@@ -17,6 +20,9 @@ namespace {
 constexpr SQLUSMALLINT kCursorType = SQL_CURSOR_TYPE;  // 6
 constexpr SQLULEN kCursorStatic = SQL_CURSOR_STATIC;   // 3
 constexpr std::size_t kDateTextWidth = 10;             // YYYY-MM-DD
+// The indicator before a fetch: no driver writes this value, so a column that still holds
+// it after a fetch received nothing.
+constexpr SQLLEN kNotWritten = std::numeric_limits<SQLLEN>::min();
 
 // Calls an ODBC function that may be missing from the process: a missing one fails.
 template <class Fn, class... Args>
@@ -54,10 +60,47 @@ std::string_view date_digits(std::string_view v, std::array<char, 8>& out) {
   return v;
 }
 
+// Item `n` (1-based) of the select list of a statement text ("SELECT a,SUM(b * c) FROM"):
+// the list ends at the first " FROM " outside parentheses, items part at commas outside them.
+std::string_view select_item(std::string_view text, std::size_t n) {
+  constexpr std::string_view kSelect = "SELECT ", kFrom = " FROM ";
+  if (text.substr(0, kSelect.size()) != kSelect) return {};
+  std::size_t start = kSelect.size(), item = 1;
+  int depth = 0;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    const bool end = depth == 0 && text.substr(i, kFrom.size()) == kFrom;
+    if (depth == 0 && (c == ',' || end)) {
+      if (item == n) return text.substr(start, i - start);
+      if (end) return {};
+      ++item;
+      start = i + 1;
+    }
+  }
+  return {};
+}
+
+// A driver's text as it can be shown on one line: bytes outside printable ASCII as \xNN.
+std::string printable(std::string_view v) {
+  std::string out;
+  for (unsigned char c : v) {
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Column> columns)
-    : ctx_(ctx) {
+    : ctx_(ctx), sql_(sql) {
   // Before anything is allocated: a statement that throws here leaves nothing open.
   if (columns.size() > kMaxColumns) {
     throw std::length_error("a statement binds more columns than it keeps");
@@ -92,7 +135,7 @@ Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Col
                   [](const SqlValue& v) { return v.value.find('\0') != std::string::npos; })) {
     report_unexpected("statement", "a value holding a NUL byte was not sent");
     ctx_.record(SQL_ERROR);
-    failed_ = true;
+    fail_read();
   } else {
     int executed = odbc_call(api.exec_direct, handle_,
                              reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
@@ -104,10 +147,13 @@ Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Col
   for (const Column& c : columns) {
     Bound& b = columns_[column_count_++];
     b.column = c;
-    b.indicator = 0;
+    b.buffer[0] = '\0';
+    b.indicator = kNotWritten;
+    b.unreadable = false;
     int bound = odbc_call(api.bind_col, handle_, ++number, static_cast<SQLSMALLINT>(SQL_C_CHAR),
                           static_cast<SQLPOINTER>(b.buffer.data()),
                           buffer_length(c, b.buffer.size()), &b.indicator);
+    b.bound = bound == SQL_SUCCESS;
     check(bound, bound == SQL_SUCCESS, true);
   }
 }
@@ -117,14 +163,22 @@ Statement::~Statement() {
   ctx_.record(dropped);
   handle_ = nullptr;
   if (dropped != SQL_SUCCESS) report_failure(ctx_, &handle_);
-  if (failed_) ctx_.fail_read();
+  // A code set since the read failed rests on rows that cannot be trusted.
+  if (failed_ && !(ctx_.return_code == code_at_failure_.view()))
+    ctx_.set_code(STOCKLOC_RC_READ_FAILED);
+}
+
+void Statement::fail_read() {
+  ctx_.fail_read();
+  if (!failed_) code_at_failure_.set(ctx_.return_code.view());
+  failed_ = true;
 }
 
 void Statement::check(int result, bool succeeded, bool is_read) {
   ctx_.record(result);
   if (succeeded) return;
-  if (is_read) failed_ = true;
   report_failure(ctx_, &handle_);
+  if (is_read) fail_read();
 }
 
 bool Statement::fetch() {
@@ -132,29 +186,67 @@ bool Statement::fetch() {
   int result = odbc_call(odbc_api().fetch, handle_);
   ctx_.record(result);
   if (result != SQL_SUCCESS && result != SQL_NO_DATA) {
-    failed_ = true;
     report_failure(ctx_, &handle_);
+    fail_read();
   }
   if (result != SQL_SUCCESS) return false;
   if (!deliver_row()) {
     // A value longer than its field: a cut value, as if the driver had cut it.
-    failed_ = true;
     ctx_.record(SQL_SUCCESS_WITH_INFO);
     report_failure(ctx_, &handle_);
+    fail_read();
     reset_targets();
     return false;
   }
   return true;
 }
 
+Decimal Statement::number(const NumberText& column) {
+  NumberText argument = column;  // NUMPARSE takes its arguments by address
+  NumberValue value;
+  if (!call_program(ctx_, numparse_entry(), argument.data(), value.data())) {
+    fail_read();
+    return Decimal{};
+  }
+  const Bound* b = nullptr;
+  for (const Bound& candidate : columns())
+    if (candidate.column.field == column.data()) b = &candidate;
+  if (ctx_.call_status != 0 || (b && b->unreadable)) {
+    if (b) report_unreadable(*b, "a number");
+    fail_read();
+    return Decimal{};
+  }
+  return value.value();
+}
+
+void Statement::report_unreadable(const Bound& b, const char* kind) {
+  const std::size_t n = static_cast<std::size_t>(&b - columns_) + 1;
+  const std::string_view name = select_item(sql_.str(), n);
+  const std::string text =
+      printable(std::string_view(b.buffer.data(), strnlen(b.buffer.data(), b.buffer.size())));
+  std::fprintf(stderr, "stockloc: statement [22018] column %zu %.*s: \"%s\" is not %s\n", n,
+               static_cast<int>(name.size()), name.data(), text.c_str(), kind);
+}
+
 void Statement::reset_targets() {
-  for (Bound& b : columns()) std::fill_n(b.column.field, b.column.width, reset_char(b.column.kind));
+  for (Bound& b : columns()) {
+    std::fill_n(b.column.field, b.column.width, reset_char(b.column.kind));
+    b.buffer[0] = '\0';
+    b.indicator = kNotWritten;
+    b.unreadable = false;
+  }
 }
 
 bool Statement::deliver_row() {
   bool delivered = true;
   for (Bound& b : columns()) {
-    if (b.indicator == SQL_NULL_DATA) continue;  // the reset value stands
+    // The reset value stands for a NULL, and for a column the driver wrote nothing into.
+    if (b.indicator == SQL_NULL_DATA || !b.bound) continue;
+    if (b.indicator == kNotWritten) {
+      report_unexpected("statement", "the driver delivered a row without a column's value");
+      fail_read();
+      continue;
+    }
     const Column& c = b.column;
     std::string_view v(b.buffer.data(), strnlen(b.buffer.data(), b.buffer.size()));
     switch (c.kind) {
@@ -163,11 +255,16 @@ bool Statement::deliver_row() {
         field_rules::put_text(c.field, c.width, v);
         break;
       case Column::Kind::number:
-        std::copy_n(fit_number_text(v).data(), c.width, c.field);
+        std::copy_n(fit_number_text(v, c.decimals).data(), c.width, c.field);
+        // A text that does not fit is judged here: its cut form might read as a number.
+        b.unreadable = v.size() > c.width && !parse_number(v);
         break;
       case Column::Kind::count: {
         std::optional<Decimal> n = parse_number(v);
-        if (!n) failed_ = true;
+        if (!n) {
+          report_unreadable(b, "a count");
+          fail_read();
+        }
         field_rules::write_digits(c.field, c.width, 0, false, n.value_or(Decimal{}));
         break;
       }
@@ -176,7 +273,10 @@ bool Statement::deliver_row() {
         std::string_view d = date_digits(v, digits);
         std::size_t k = std::min(d.size(), c.width);
         std::copy_n(d.data(), k, c.field);
-        if (d.size() > c.width) failed_ = true;
+        if (d.size() > c.width) {
+          report_unreadable(b, "a date");
+          fail_read();
+        }
         break;
       }
     }

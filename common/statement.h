@@ -10,16 +10,24 @@
 //
 // Success is 0 for every call, 0 or 1 for SQLExecDirect, 0 or 100 (no more rows) for
 // SQLFetch. Every other result is reported once through SQLNOTE, whose result replaces it
-// in call_status, and nothing is skipped because of it. A failed allocation, parameter,
-// execution, column binding or fetch makes the read a failed one: when the statement is
-// dropped, a return code still "00000" becomes "09999".
+// in call_status, and nothing is skipped because of it.
+//
+// A failed read: a failed allocation, parameter, execution, column binding or fetch, or a
+// column whose text is not a number (count, date) of its kind, which is reported on standard
+// error as one line naming the column and its text. The return code becomes "09999" at
+// once (a code set before stays), and when the statement is dropped, a code set after the
+// failure (from rows that cannot be trusted) becomes "09999" too. So a step may read "no
+// row" as "nothing found" only when failed() is false.
 //
 // Fetched values: a row is present exactly when the fetch returned 0. Before every fetch
 // each target is reset (text to spaces, digits to zeros); after it, text arrives padded with
 // spaces at full width (a value longer than its field, other than by trailing spaces, is a
 // failed fetch), a NULL leaves the reset value, a count arrives right-aligned
-// ("3" -> "00003"), a number as the text NUMPARSE takes, a date as YYYYMMDD (also from
-// the YYYY-MM-DD of DATE columns).
+// ("3" -> "00003"), a number as the text NUMPARSE takes (rounded at the column's scale when
+// the driver gives more decimals, as an engine that keeps DECIMAL as REAL does), a date as
+// YYYYMMDD (also from the YYYY-MM-DD of DATE columns). A column whose binding failed, or
+// for which the driver wrote nothing, keeps its reset value: a buffer never delivers bytes
+// that the driver did not write for this row.
 #pragma once
 
 #include <sql.h>
@@ -35,6 +43,14 @@
 
 namespace stockloc {
 
+// Decimals of the numeric columns that the statements read, as the schemas declare them.
+namespace scale {
+inline constexpr int count = 0;                            // INTEGER, COUNT(*)
+inline constexpr int measure = STOCKLOC_MEASURE_DECIMALS;  // DECIMAL(11,3)
+inline constexpr int unit_measure = 5;                     // DECIMAL(15,5)
+inline constexpr int product = measure + unit_measure;     // a measure times a unit measure
+}  // namespace scale
+
 class Column {
  public:
   enum class Kind : std::uint8_t { text, count, number, date };
@@ -42,28 +58,34 @@ class Column {
   template <std::size_t N>
   static Column text(Text<N>& f) {
     static_assert(N < 64, "a text column is fetched into a 64-character buffer");
-    return Column(Kind::text, f.data(), N);
+    return Column(Kind::text, f.data(), N, 0);
   }
-  static Column count(Count& f) { return Column(Kind::count, f.data(), Count::width); }
-  static Column number(NumberText& f) { return Column(Kind::number, f.data(), NumberText::width); }
-  static Column date(Digits<8>& f) { return Column(Kind::date, f.data(), 8); }
+  static Column count(Count& f) { return Column(Kind::count, f.data(), Count::width, 0); }
+  // A number of at most `decimals` decimals (a scale:: value).
+  static Column number(NumberText& f, int decimals) {
+    return Column(Kind::number, f.data(), NumberText::width, decimals);
+  }
+  static Column date(Digits<8>& f) { return Column(Kind::date, f.data(), 8, 0); }
 
   Kind kind;
   char* field;
   std::size_t width;
+  int decimals;
 
  private:
   friend class Statement;
   Column() = default;
-  Column(Kind k, char* f, std::size_t w) : kind(k), field(f), width(w) {}
+  Column(Kind k, char* f, std::size_t w, int d) : kind(k), field(f), width(w), decimals(d) {}
 };
 
 class Statement {
  public:
   static constexpr std::size_t kMaxColumns = 16;
 
-  // Steps 1 to 4: allocated, executed, columns bound.
+  // Steps 1 to 4: allocated, executed, columns bound. `sql` outlives the statement: a
+  // report names a column by the statement's select list.
   Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Column> columns);
+  Statement(CallContext& ctx, Sql&& sql, std::initializer_list<Column> columns) = delete;
   // Step 6: dropped; a failed read settles the return code.
   ~Statement();
   Statement(const Statement&) = delete;
@@ -73,11 +95,12 @@ class Statement {
   bool fetch();
 
   // Counting loop: the fetch step repeated while call_status is 0, tested before each
-  // fetch (so a failed binding fetches nothing); `per_row` for every row present.
+  // fetch (so a failed binding fetches nothing), and while the read has not failed;
+  // `per_row` for every row present.
   template <class PerRow>
   void for_each_row(PerRow&& per_row) {
     if (ctx_.call_status != 0) return;
-    while (fetch()) per_row();
+    while (!failed_ && fetch()) per_row();
   }
 
   // Guarded loop: rows while the return code is "00000"; `per_row` for every row present.
@@ -86,6 +109,18 @@ class Statement {
     while (ctx_.ok() && fetch()) per_row();
   }
 
+  // NUMPARSE on the text of one of this statement's number columns, in the row just
+  // fetched: its exact value (signed, eight decimals). A text that NUMPARSE does not accept
+  // (or that it could only take cut to 18 characters) fails the read; the value is then
+  // zero.
+  Decimal number(const NumberText& column);
+  // The same, moved into a field under the move rule.
+  template <class Target>
+  void convert(const NumberText& column, Target& target) {
+    target.set(number(column));
+  }
+
+  // The read failed: a row that did not come is not "nothing found".
   bool failed() const { return failed_; }
 
  private:
@@ -93,17 +128,23 @@ class Statement {
     Column column;
     std::array<char, 64> buffer;
     SQLLEN indicator;
+    bool bound;       // SQLBindCol succeeded
+    bool unreadable;  // a number text that no reduction to 18 characters keeps
   };
 
   void check(int result, bool succeeded, bool is_read);
+  void fail_read();
+  void report_unreadable(const Bound& b, const char* kind);
   void reset_targets();
   bool deliver_row();  // false when a text value is longer than its field
 
   std::span<Bound> columns() { return {columns_, column_count_}; }
 
   CallContext& ctx_;
+  const Sql& sql_;
   SQLHSTMT handle_ = nullptr;
   bool failed_ = false;
+  Text<STOCKLOC_RETURN_CODE_LEN> code_at_failure_;  // the return code once the read failed
   // Fixed storage: a statement runs on every call of every entry, without heap allocation.
   Bound columns_[kMaxColumns];
   std::size_t column_count_ = 0;

@@ -44,8 +44,8 @@ void lots_checks(CallContext& ctx, const Params& p, WorkingRecord& w) {
 }
 
 void items_to_add_check(CallContext& ctx, const Params& p, WorkingRecord& w) {
-  w.items_to_add.set(p.quantity.value());
-  const Decimal to_add = w.items_to_add.value();
+  w.items_to_add = p.quantity.value().moved_unsigned(0);
+  const Decimal to_add = w.items_to_add;
   if (ctx.ok() && is_yes(p.unique_flag)) check_location_empty(ctx, p);
   if (ctx.ok()) count_items(ctx, p, w);
   if (ctx.ok() && shared(p) && is_no(p.mixed_items_flag) &&
@@ -59,8 +59,8 @@ void items_to_add_check(CallContext& ctx, const Params& p, WorkingRecord& w) {
 }
 
 void lots_to_add_check(CallContext& ctx, const Params& p, WorkingRecord& w) {
-  w.lots_to_add.set(p.quantity.value());
-  const Decimal to_add = w.lots_to_add.value();
+  w.lots_to_add = p.quantity.value().moved_unsigned(0);
+  const Decimal to_add = w.lots_to_add;
   if (ctx.ok()) count_item_lots(ctx, p, w);
   if (ctx.ok() && shared(p) && is_no(p.mixed_lots_flag) && only_one_exceeded(to_add, w.lot_count)) {
     ctx.set_code(STOCKLOC_RC_TOO_MANY_LOTS);
@@ -80,11 +80,11 @@ void capacity_check(CallContext& ctx, const Params& p, WorkingRecord& w) {
 
   // Exact: a product of two three-decimal measures has six decimals, well within Decimal.
   const Decimal quantity = w.work_quantity.value();
-  if (exceeds(w.weight_sum.value(), quantity * w.unit_weight.value(), p.weight)) {
+  if (exceeds(w.weight_sum, quantity * w.unit_weight, p.weight)) {
     ctx.set_code(STOCKLOC_RC_WEIGHT);
-  } else if (exceeds(w.volume_sum.value(), quantity * w.unit_volume.value(), p.volume)) {
+  } else if (exceeds(w.volume_sum, quantity * w.unit_volume, p.volume)) {
     ctx.set_code(STOCKLOC_RC_VOLUME);
-  } else if (exceeds(w.area_sum.value(), quantity * w.unit_area.value(), p.area)) {
+  } else if (exceeds(w.area_sum, quantity * w.unit_area, p.area)) {
     ctx.set_code(STOCKLOC_RC_AREA);
   }
 }

@@ -35,9 +35,9 @@ void report_load(CallContext& ctx, Params& p, WorkingRecord& w) {
   p.area.reset();
   if (ctx.ok()) sum_location_load(ctx, p, w);
   if (!ctx.ok()) return;
-  p.weight.set(w.weight_sum.value());
-  p.volume.set(w.volume_sum.value());
-  p.area.set(w.area_sum.value());
+  p.weight.set(w.weight_sum);
+  p.volume.set(w.volume_sum);
+  p.area.set(w.area_sum);
 }
 
 // "3", "5", "6": `out` := the count that `step` leaves in the working record.

@@ -1,6 +1,5 @@
 #include "lococcup/measures.h"
 
-#include "common/outside_calls.h"
 #include "common/statement.h"
 #include "common/statement_builder.h"
 
@@ -14,12 +13,14 @@ void read_item_measures(CallContext& ctx, const Params& p, WorkingRecord& w) {
   NumberText unit_weight_text;
   NumberText unit_area_text;
   Statement st(ctx, sql,
-               {Column::number(unit_volume_text), Column::number(unit_weight_text),
-                Column::number(unit_area_text)});
+               {Column::number(unit_volume_text, scale::unit_measure),
+                Column::number(unit_weight_text, scale::unit_measure),
+                Column::number(unit_area_text, scale::unit_measure)});
   if (st.fetch()) {
-    convert_number(ctx, unit_volume_text, w.unit_volume);
-    convert_number(ctx, unit_weight_text, w.unit_weight);
-    convert_number(ctx, unit_area_text, w.unit_area);
+    const int decimals = STOCKLOC_MEASURE_DECIMALS;
+    w.unit_volume = st.number(unit_volume_text).moved_unsigned(decimals);
+    w.unit_weight = st.number(unit_weight_text).moved_unsigned(decimals);
+    w.unit_area = st.number(unit_area_text).moved_unsigned(decimals);
   }
 }
 
@@ -38,12 +39,14 @@ void sum_location_load(CallContext& ctx, const Params& p, WorkingRecord& w) {
   NumberText volume_sum_text;
   NumberText area_sum_text;
   Statement st(ctx, sql,
-               {Column::number(weight_sum_text), Column::number(volume_sum_text),
-                Column::number(area_sum_text)});
+               {Column::number(weight_sum_text, scale::product),
+                Column::number(volume_sum_text, scale::product),
+                Column::number(area_sum_text, scale::product)});
   if (st.fetch()) {
-    convert_number(ctx, weight_sum_text, w.weight_sum);
-    convert_number(ctx, volume_sum_text, w.volume_sum);
-    convert_number(ctx, area_sum_text, w.area_sum);
+    const int decimals = STOCKLOC_MEASURE_DECIMALS;
+    w.weight_sum = st.number(weight_sum_text).moved_unsigned(decimals);
+    w.volume_sum = st.number(volume_sum_text).moved_unsigned(decimals);
+    w.area_sum = st.number(area_sum_text).moved_unsigned(decimals);
   }
 }
 

@@ -1,7 +1,8 @@
 // Unit measures of an item (ENGAITCD) and the load stored at a location (ADMAESTQ times
 // ENGAITCD). The database returns each figure as text; NUMPARSE turns it into a number,
-// which is kept with three decimals (the rest dropped, the sign dropped). A failed read
-// leaves "09999" (statement.h).
+// which is kept with three decimals (the rest dropped, the sign dropped) and without an
+// integer limit, so a load beyond what a field holds is compared as it is. A failed read,
+// a figure that is not a number included, leaves "09999" (statement.h).
 #pragma once
 
 #include "common/call_context.h"

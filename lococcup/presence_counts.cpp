@@ -1,6 +1,5 @@
 #include "lococcup/presence_counts.h"
 
-#include "common/outside_calls.h"
 #include "common/statement.h"
 #include "common/statement_builder.h"
 
@@ -51,8 +50,8 @@ void count_groups(CallContext& ctx, const Sql& sql, WorkingRecord& w) {
 // lot_count: the single COUNT(*) that the statement delivers.
 void single_count(CallContext& ctx, const Sql& sql, WorkingRecord& w) {
   NumberText count_text;
-  Statement st(ctx, sql, {Column::number(count_text)});
-  if (st.fetch()) w.lot_count = row_count(numparse(ctx, count_text).value());
+  Statement st(ctx, sql, {Column::number(count_text, scale::count)});
+  if (st.fetch()) w.lot_count = row_count(st.number(count_text));
 }
 
 }  // namespace
@@ -108,9 +107,9 @@ void max_lots_per_item(CallContext& ctx, const Params& p, WorkingRecord& w) {
   sql.text(" GROUP BY AESTQ_COD_ITEM");
   Text<STOCKLOC_ITEM_LEN> fetched_item;  // the group's item; not used
   NumberText count_text;
-  Statement st(ctx, sql, {Column::text(fetched_item), Column::number(count_text)});
+  Statement st(ctx, sql, {Column::text(fetched_item), Column::number(count_text, scale::count)});
   st.for_each_row([&] {
-    Decimal rows = numparse(ctx, count_text).value();
+    Decimal rows = st.number(count_text);
     if (rows > w.lot_count) w.lot_count = row_count(rows);
   });
 }

@@ -1,9 +1,10 @@
 // The working record of one LOCOCCUP call: what the steps measure and the checks compare.
 //
 // A record is created for every call, so it starts from zeros and nothing survives from one
-// call to the next. The counts are exact whole numbers rather than five-digit fields, so a
-// count and the additions made with it never wrap; they are cut to five digits (saturating)
-// only when written into a parameter.
+// call to the next. The counts and the location's load are exact numbers rather than
+// five-digit and 11.3 fields, so a count, a total and the additions made with them never
+// wrap or saturate before they are compared; they saturate only when written into a
+// parameter.
 #pragma once
 
 #include "common/decimal.h"
@@ -13,16 +14,16 @@ namespace stockloc::lococcup {
 
 struct WorkingRecord {
   Measure work_quantity;  // "B": quantity without its sign
-  Measure unit_volume;    // one unit of item_code (read_item_measures)
-  Measure unit_weight;
-  Measure unit_area;
+  Decimal unit_volume;    // one unit of item_code (read_item_measures), three decimals
+  Decimal unit_weight;
+  Decimal unit_area;
   Decimal item_count;  // distinct items (count_other_items, count_items)
   Decimal lot_count;   // stock rows (count_other_lots, count_item_lots, max_lots_per_item)
-  Measure weight_sum;  // what the location holds (sum_location_load)
-  Measure volume_sum;
-  Measure area_sum;
-  Count lots_to_add;   // "E": whole part of quantity
-  Count items_to_add;  // "I": whole part of quantity
+  Decimal weight_sum;  // what the location holds (sum_location_load), three decimals
+  Decimal volume_sum;
+  Decimal area_sum;
+  Decimal lots_to_add;   // "E": whole part of quantity
+  Decimal items_to_add;  // "I": whole part of quantity
 };
 
 }  // namespace stockloc::lococcup

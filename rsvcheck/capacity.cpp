@@ -39,7 +39,8 @@ void scan_new_lots(WorkingRecord& w) {
   CallContext& ctx = w.ctx;
   Text<STOCKLOC_ITEM_LEN> row_item;
   Text<STOCKLOC_LOT_LEN> row_lot;
-  Statement st(ctx, new_lot_query(w), {Column::text(row_item), Column::text(row_lot)});
+  const Sql sql = new_lot_query(w);
+  Statement st(ctx, sql, {Column::text(row_item), Column::text(row_lot)});
   bool row = st.fetch();
   while (row && ctx.ok()) {
     ask_stkavail(w, "6", row_item.data(), w.current.location.data());
@@ -87,8 +88,10 @@ void check_limits(WorkingRecord& w) {
   }
 }
 
-bool exceeds(const Measure& ordered, const Measure& stored, const Measure& maximum) {
-  return !maximum.is_zero() && ordered.value() + stored.value() > maximum.value();
+// The order's exact total and what LOCOCCUP reports stored (a field that saturates: at least
+// what it shows) above a maximum; a zero maximum holds anything.
+bool exceeds(Decimal ordered, const Measure& stored, const Measure& maximum) {
+  return !maximum.is_zero() && ordered + stored.value() > maximum.value();
 }
 
 void check_capacity(WorkingRecord& w) {
@@ -99,7 +102,9 @@ void check_capacity(WorkingRecord& w) {
   if (at.weight.is_zero() && at.volume.is_zero() && at.area.is_zero()) return;
   w.check_quantity.set(kOne);
   ask_lococcup(w, "1");
-  // The comparisons run whatever code that call left.
+  // LOCOCCUP "1" sets no code of its own: a code here is its failed read, and the stored
+  // load it leaves is then no figure to compare.
+  if (!ctx.ok()) return;
   if (exceeds(at.weight, w.stored_weight, at.max_weight)) {
     ctx.set_code(STOCKLOC_RC_WEIGHT);
   } else if (exceeds(at.volume, w.stored_volume, at.max_volume)) {

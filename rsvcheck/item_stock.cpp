@@ -1,6 +1,5 @@
 // Item phase: every reserved item, in ascending item code, is submitted to AUXPROGA and its
 // reserved total compared with the stock STKAVAIL reports available.
-#include "common/outside_calls.h"
 #include "common/statement.h"
 #include "rsvcheck/callees.h"
 #include "rsvcheck/phases.h"
@@ -23,10 +22,14 @@ void check_item_stock(WorkingRecord& w) {
   CallContext& ctx = w.ctx;
   Text<STOCKLOC_ITEM_LEN> row_item;
   NumberText reserved_text;
-  Statement st(ctx, item_query(w), {Column::text(row_item), Column::number(reserved_text)});
+  const Sql sql = item_query(w);
+  Statement st(ctx, sql, {Column::text(row_item), Column::number(reserved_text, scale::measure)});
   st.for_each_row_while_ok([&] {
-    Measure reserved_quantity;
-    convert_number(ctx, reserved_text, reserved_quantity);
+    // Exact: an order may reserve more than a measure field holds. The available quantity
+    // comes through STKAVAIL's field, which saturates: it is at least what it shows, so the
+    // comparison can fail on saturation but never pass on it.
+    const Decimal reserved_quantity =
+        st.number(reserved_text).moved_unsigned(STOCKLOC_MEASURE_DECIMALS);
 
     if (ctx.ok()) ask_auxproga(w, "ADMAESTQ", row_item.view());
 
@@ -37,7 +40,7 @@ void check_item_stock(WorkingRecord& w) {
       ask_stkavail(w, "3", row_item.data(), w.params.location_filter.data());
     }
 
-    if (ctx.ok() && reserved_quantity.value() > w.available_quantity.value()) {
+    if (ctx.ok() && reserved_quantity > w.available_quantity.value()) {
       ctx.set_code(STOCKLOC_RC_NOT_ENOUGH_STOCK);
     }
   });

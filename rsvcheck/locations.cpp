@@ -4,7 +4,6 @@
 // first met. The table grows with the order: every location is validated and checked.
 #include <algorithm>
 
-#include "common/outside_calls.h"
 #include "common/statement.h"
 #include "rsvcheck/callees.h"
 #include "rsvcheck/phases.h"
@@ -41,8 +40,6 @@ Sql location_query(const WorkingRecord& w) {
   return sql;
 }
 
-void add(Measure& sum, const Measure& m) { sum.set(sum.value() + m.value()); }
-
 // Kind, status and the outside programs, on the row that first brought the location.
 void validate_new_location(WorkingRecord& w, LocationRow& row) {
   CallContext& ctx = w.ctx;
@@ -66,9 +63,9 @@ void place_row(WorkingRecord& w, LocationRow& row, const LocationEntry& reserved
   auto known = std::find_if(w.locations.begin(), w.locations.end(),
                             [&](const LocationEntry& e) { return e.location == row.location; });
   if (known != w.locations.end()) {
-    add(known->volume, reserved.volume);
-    add(known->weight, reserved.weight);
-    add(known->area, reserved.area);
+    known->volume = known->volume + reserved.volume;
+    known->weight = known->weight + reserved.weight;
+    known->area = known->area + reserved.area;
     return;
   }
   w.locations.push_back(reserved);
@@ -80,23 +77,27 @@ void place_row(WorkingRecord& w, LocationRow& row, const LocationEntry& reserved
 void collect_locations(WorkingRecord& w) {
   CallContext& ctx = w.ctx;
   LocationRow row;
-  Statement st(
-      ctx, location_query(w),
-      {Column::text(row.item), Column::text(row.location), Column::number(row.volume_text),
-       Column::number(row.weight_text), Column::number(row.area_text), Column::text(row.generic),
-       Column::text(row.unique), Column::text(row.mixed_items), Column::count(row.max_items),
-       Column::text(row.mixed_lots), Column::count(row.max_lots),
-       Column::number(row.max_weight_text), Column::number(row.max_volume_text),
-       Column::number(row.max_area_text), Column::text(row.status)});
+  const Sql sql = location_query(w);
+  Statement st(ctx, sql,
+               {Column::text(row.item), Column::text(row.location),
+                Column::number(row.volume_text, scale::product),
+                Column::number(row.weight_text, scale::product),
+                Column::number(row.area_text, scale::product), Column::text(row.generic),
+                Column::text(row.unique), Column::text(row.mixed_items),
+                Column::count(row.max_items), Column::text(row.mixed_lots),
+                Column::count(row.max_lots), Column::number(row.max_weight_text, scale::measure),
+                Column::number(row.max_volume_text, scale::measure),
+                Column::number(row.max_area_text, scale::measure), Column::text(row.status)});
   st.for_each_row_while_ok([&] {
+    const int decimals = STOCKLOC_MEASURE_DECIMALS;
     LocationEntry reserved;
     reserved.location = row.location;
-    convert_number(ctx, row.volume_text, reserved.volume);
-    convert_number(ctx, row.weight_text, reserved.weight);
-    convert_number(ctx, row.area_text, reserved.area);
-    convert_number(ctx, row.max_weight_text, reserved.max_weight);
-    convert_number(ctx, row.max_volume_text, reserved.max_volume);
-    convert_number(ctx, row.max_area_text, reserved.max_area);
+    reserved.volume = st.number(row.volume_text).moved_unsigned(decimals);
+    reserved.weight = st.number(row.weight_text).moved_unsigned(decimals);
+    reserved.area = st.number(row.area_text).moved_unsigned(decimals);
+    st.convert(row.max_weight_text, reserved.max_weight);
+    st.convert(row.max_volume_text, reserved.max_volume);
+    st.convert(row.max_area_text, reserved.max_area);
     reserved.unique = row.unique;
     reserved.mixed_items = row.mixed_items;
     reserved.max_items = row.max_items;

@@ -16,7 +16,9 @@ namespace stockloc::rsvcheck {
 // One distinct location of the order, with what the order puts there and its rules.
 struct LocationEntry {
   Text<STOCKLOC_LOCATION_LEN> location;
-  Measure volume, weight, area;  // reserved by the order, summed over its rows
+  // Reserved by the order, summed over its rows: exact, with three decimals, so that an
+  // order above what a measure field holds is compared as it is.
+  Decimal volume, weight, area;
   Text<STOCKLOC_FLAG_LEN> unique, mixed_items, mixed_lots;
   Count max_items, max_lots;
   Measure max_weight, max_volume, max_area;

@@ -51,13 +51,17 @@ void read_lot_entry(CallContext& ctx, Params& p, WorkingRecord& w) {
       .value(p.lot)
       .text(" AND AESTQ_QTD_ESTOQUE > 0");
   Statement st(ctx, sql,
-               {Column::date(w.fetched_entry_date), Column::number(w.fetched_quantity_text)});
+               {Column::date(w.fetched_entry_date),
+                Column::number(w.fetched_quantity_text, scale::measure)});
   if (!st.fetch()) {
-    ctx.set_code(STOCKLOC_RC_NO_STOCK);
+    // Nothing found only when the statement ran and delivered no row.
+    if (!st.failed()) ctx.set_code(STOCKLOC_RC_NO_STOCK);
     return;
   }
+  const Decimal quantity = st.number(w.fetched_quantity_text);
+  if (st.failed()) return;  // the outputs keep the caller's values
   move_day_month_year(w.fetched_entry_date, p.entry_date);
-  convert_number(ctx, w.fetched_quantity_text, p.quantity);
+  p.quantity.set(quantity);
 }
 
 void check_item_stocked(CallContext& ctx, Params& p, WorkingRecord& w) {
@@ -71,7 +75,7 @@ void check_item_stocked(CallContext& ctx, Params& p, WorkingRecord& w) {
       .value(p.location)
       .text(" AND AESTQ_QTD_ESTOQUE > 0");
   Statement st(ctx, sql, {Column::text(w.fetched_item)});
-  if (!st.fetch()) ctx.set_code(STOCKLOC_RC_NO_STOCK);
+  if (!st.fetch() && !st.failed()) ctx.set_code(STOCKLOC_RC_NO_STOCK);
 }
 
 }  // namespace stockloc::stkavail

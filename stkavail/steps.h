@@ -8,8 +8,10 @@
 //   sum_commodity_stock  "5"  the same for every item of a commodity code
 //   check_item_stocked   "6"  "00340" when the item has no record above zero there
 //
-// entry_date and quantity are written only when the statement delivered a row. A read that
-// fails leaves "09999" unless the step has set its own code ("00340", "00532").
+// entry_date and quantity are written only when the statement delivered a row that was read
+// in full. "00340" and "00532" mean that the statement ran and delivered no row; a read that
+// failed (allocation, execution, binding, fetch, a quantity that is not a number) answers
+// "09999" instead, so a failure is never taken for "no stock".
 #pragma once
 
 #include "common/call_context.h"

@@ -27,15 +27,16 @@ void append_filters(Sql& sql, const Params& p) {
       .append(build_class_condition(p.location_class));
 }
 
-// Runs the total and moves it into quantity; a NULL total (nothing qualifies) is zero.
+// Runs the total and moves it into quantity; a NULL total (nothing qualifies) is zero. A
+// read that failed writes nothing.
 void fetch_total(CallContext& ctx, const Sql& sql, Params& p, WorkingRecord& w) {
-  Statement st(ctx, sql, {Column::number(w.fetched_quantity_text)});
+  Statement st(ctx, sql, {Column::number(w.fetched_quantity_text, scale::measure)});
   if (!st.fetch()) {
-    ctx.set_code(STOCKLOC_RC_NO_TOTAL);
+    if (!st.failed()) ctx.set_code(STOCKLOC_RC_NO_TOTAL);
     return;
   }
-  convert_number(ctx, w.fetched_quantity_text, w.total_quantity);
-  p.quantity.set(w.total_quantity.value());
+  st.convert(w.fetched_quantity_text, w.total_quantity);
+  if (!st.failed()) p.quantity.set(w.total_quantity.value());
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ const std::vector<Case>& cases() {
       {Entry::stkavail, {{"item_code", kFullItem}, {"location", "L-01"}}, "00000"},
       {Entry::stkavail, {{"item_code", kFullItem.substr(0, 15)}, {"location", "L-01"}}, "00340"},
       {Entry::stkavail, {{"item_code", "peca-a"}, {"location", "L-01"}}, "00340"},
-      {Entry::stkavail, {{"item_code", "PECA-A\0"s}, {"location", "L-01"}}, "00340"},
+      {Entry::stkavail, {{"item_code", "PECA-A\0"s}, {"location", "L-01"}}, "09999"},
       {Entry::stkavail,
        {{"item_code", "PECA-A"}, {"location", "L-01"}, {"company", "0'"}},
        "00340"},

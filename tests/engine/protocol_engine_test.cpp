@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/outside_calls.h"
 #include "common/statement.h"
 #include "tests/support/engine_test.h"
 
@@ -46,17 +45,17 @@ TEST_P(ProtocolOnEngine, FetchedValuesKeepTheirFieldsWidthAndKind) {
   Sql sql("SELECT 'AB', 3, ");
   sql.text("CAST(12345.123 AS DECIMAL(11,3)) * CAST(1.00001 AS DECIMAL(15,5)), NULL, ");
   sql.text(date_expression);
+  Measure m;
   {
     Statement st(ctx, sql,
-                 {Column::text(code), Column::count(count), Column::number(product),
-                  Column::number(nothing), Column::date(date)});
+                 {Column::text(code), Column::count(count), Column::number(product, scale::product),
+                  Column::number(nothing, scale::measure), Column::date(date)});
     ASSERT_TRUE(st.fetch());
+    st.convert(product, m);
   }
   EXPECT_EQ(code.view(), "AB        ");
   EXPECT_EQ(count.view(), "00003");
   // 12345.24645123 on every engine: longer than 13 characters on those that keep 8 decimals.
-  Measure m;
-  convert_number(ctx, product, m);
   EXPECT_EQ(m.view(), "00012345246");
   EXPECT_EQ(nothing.view(), std::string(18, ' '));
   EXPECT_EQ(date.view(), "19990102");
@@ -76,9 +75,8 @@ TEST_P(ProtocolOnEngine, AStatementRunsWhileAnotherHasRowsPending) {
   Count lots;
   std::vector<std::string> seen;
   {
-    Statement outer(ctx,
-                    Sql("SELECT AESTQ_COD_ITEM FROM ADMAESTQ GROUP BY AESTQ_COD_ITEM ORDER BY 1"),
-                    {Column::text(item)});
+    const Sql sql("SELECT AESTQ_COD_ITEM FROM ADMAESTQ GROUP BY AESTQ_COD_ITEM ORDER BY 1");
+    Statement outer(ctx, sql, {Column::text(item)});
     outer.for_each_row([&] {
       Sql inner("SELECT COUNT(*) FROM ADMAESTQ WHERE AESTQ_COD_ITEM = ");
       inner.value(item);
@@ -118,7 +116,8 @@ TEST_P(ProtocolOnEngine, AFailingStatementIsReportedAndIsNeverASuccess) {
   Text<16> item;
   ::testing::internal::CaptureStderr();
   {
-    Statement st(ctx, Sql("SELECT NO_SUCH_COLUMN FROM ADMAESTQ"), {Column::text(item)});
+    const Sql sql("SELECT NO_SUCH_COLUMN FROM ADMAESTQ");
+    Statement st(ctx, sql, {Column::text(item)});
     EXPECT_FALSE(st.fetch());
   }
   std::string err = ::testing::internal::GetCapturedStderr();

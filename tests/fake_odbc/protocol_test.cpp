@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ class Protocol : public ::testing::Test {
     CallContext ctx(caller.params());
     Sql sql("SELECT A,B FROM T WHERE K = ");
     sql.value(caller.company).text(" AND U = ").value(caller.unit);
-    Statement st(ctx, sql, {Column::text(item), Column::number(number)});
+    Statement st(ctx, sql, {Column::text(item), Column::number(number, scale::product)});
     row = st.fetch();
   }
 
@@ -203,7 +204,8 @@ TEST_F(Protocol, AnExistingCodeStandsAfterAFailedRead) {
 TEST_F(Protocol, CallStatusHoldsTheLastCallsResult) {
   CallContext ctx(caller.params());
   {
-    Statement st(ctx, Sql("SELECT 1"), {Column::text(item)});
+    const Sql st_text("SELECT 1");
+    Statement st(ctx, st_text, {Column::text(item)});
     fake::fail(Call::fetch, 1, SQL_ERROR);
     fake::set_report_result(7);
     st.fetch();
@@ -216,7 +218,8 @@ TEST_F(Protocol, TheEntryResultIsTheLastStatusSignExtended) {
   fake::fail(Call::free_stmt, 1, SQL_ERROR);
   fake::set_report_result(-2);
   int result = run_entry("TEST", caller.params(), [&](CallContext& ctx) {
-    Statement st(ctx, Sql("SELECT 1"), {Column::text(item)});
+    const Sql st_text("SELECT 1");
+    Statement st(ctx, st_text, {Column::text(item)});
     st.fetch();
   });
   EXPECT_EQ(result, -2);
@@ -235,9 +238,10 @@ TEST_F(Protocol, FetchedValuesArriveAtFullWidth) {
   NumberText sum;
   Digits<8> date;
   NumberText long_number;
-  Statement st(ctx, Sql("SELECT"),
-               {Column::text(code), Column::count(count), Column::number(sum), Column::date(date),
-                Column::number(long_number)});
+  const Sql st_text("SELECT");
+  Statement st(ctx, st_text,
+               {Column::text(code), Column::count(count), Column::number(sum, scale::product),
+                Column::date(date), Column::number(long_number, scale::product)});
   ASSERT_TRUE(st.fetch());
   EXPECT_EQ(code.view(), "AB        ");
   EXPECT_EQ(count.view(), "00003");
@@ -259,7 +263,8 @@ TEST_F(Protocol, ATextLongerThanItsFieldIsAFailedFetch) {
   CallContext ctx(caller.params());
   Text<10> code;
   {
-    Statement st(ctx, Sql("SELECT"), {Column::text(code)});
+    const Sql st_text("SELECT");
+    Statement st(ctx, st_text, {Column::text(code)});
     EXPECT_FALSE(st.fetch());
   }
   EXPECT_EQ(fake::reports().size(), 1u);
@@ -275,7 +280,8 @@ TEST_F(Protocol, PaddingBeyondTheFieldIsNotACutValue) {
   CallContext ctx(caller.params());
   Text<15> code;
   {
-    Statement st(ctx, Sql("SELECT"), {Column::text(code)});
+    const Sql st_text("SELECT");
+    Statement st(ctx, st_text, {Column::text(code)});
     EXPECT_TRUE(st.fetch());
   }
   EXPECT_EQ(code, "A\xC3\x87O");
@@ -288,7 +294,8 @@ std::vector<fake::Row> three_rows(const fake::Executed&) { return {{"A"}, {"B"},
 TEST_F(Protocol, CountingLoopVisitsEveryRow) {
   fake::respond(three_rows);
   CallContext ctx(caller.params());
-  Statement st(ctx, Sql("SELECT"), {Column::text(item)});
+  const Sql st_text("SELECT");
+  Statement st(ctx, st_text, {Column::text(item)});
   std::string seen;
   st.for_each_row([&] { seen += item.trimmed(); });
   EXPECT_EQ(seen, "ABC");
@@ -299,7 +306,8 @@ TEST_F(Protocol, CountingLoopDoesNotFetchAfterAFailedBinding) {
   fake::fail(Call::bind_col, 1, SQL_ERROR);
   CallContext ctx(caller.params());
   {
-    Statement st(ctx, Sql("SELECT"), {Column::text(item)});
+    const Sql st_text("SELECT");
+    Statement st(ctx, st_text, {Column::text(item)});
     int rows = 0;
     st.for_each_row([&] { ++rows; });
     EXPECT_EQ(rows, 0);
@@ -312,7 +320,8 @@ TEST_F(Protocol, GuardedLoopStopsAtTheFirstCode) {
   fake::respond(three_rows);
   CallContext ctx(caller.params());
   {
-    Statement st(ctx, Sql("SELECT"), {Column::text(item)});
+    const Sql st_text("SELECT");
+    Statement st(ctx, st_text, {Column::text(item)});
     int rows = 0;
     st.for_each_row_while_ok([&] {
       if (++rows == 2) ctx.set_code("00490");
@@ -330,7 +339,8 @@ TEST_F(Protocol, GroupedLoopReadsEachGroupOnce) {
   });
   CallContext ctx(caller.params());
   Text<15> lot;
-  Statement st(ctx, Sql("SELECT"), {Column::text(item), Column::text(lot)});
+  const Sql st_text("SELECT");
+  Statement st(ctx, st_text, {Column::text(item), Column::text(lot)});
   std::vector<std::pair<std::string, int>> groups;
   bool present = st.fetch();
   while (present) {
@@ -345,15 +355,123 @@ TEST_F(Protocol, GroupedLoopReadsEachGroupOnce) {
 }
 
 TEST_F(Protocol, NumparseConvertsAColumnUnderTheMoveRule) {
+  fake::respond([](const fake::Executed&) {
+    return std::vector<fake::Row>{{"12345.678912", std::nullopt}};
+  });
   CallContext ctx(caller.params());
+  NumberText text, blank;
   Measure m;
-  convert_number(ctx, NumberText("12345.678912"), m);
-  EXPECT_EQ(m.view(), "00012345678");
-  EXPECT_EQ(ctx.call_status, 0);
   Count c;
-  convert_number(ctx, NumberText(""), c);
+  {
+    const Sql sql("SELECT A,B FROM T");
+    Statement st(ctx, sql,
+                 {Column::number(text, scale::product), Column::number(blank, scale::count)});
+    ASSERT_TRUE(st.fetch());
+    st.convert(text, m);
+    EXPECT_EQ(ctx.call_status, 0);
+    st.convert(blank, c);
+    EXPECT_FALSE(st.failed());
+  }
+  EXPECT_EQ(m.view(), "00012345678");
   EXPECT_EQ(c.view(), "00000");
+  EXPECT_EQ(caller.return_code, "00000");
 }
+
+// A column whose binding failed keeps its reset value: never the bytes that an earlier
+// statement left in the same storage.
+TEST_F(Protocol, AColumnWhoseBindingFailedDeliversItsResetValue) {
+  CallContext ctx(caller.params());
+  for (int failing : {0, 1, 2}) {
+    SCOPED_TRACE(failing);
+    fake::reset();
+    caller.return_code.set("00000");
+    fake::respond([](const fake::Executed& e) {
+      if (e.text == "SELECT OLD,X FROM T") return std::vector<fake::Row>{{"STALE-ITEM", "9.5"}};
+      return std::vector<fake::Row>{{"NEW", "1"}};
+    });
+    {
+      const Sql old_text("SELECT OLD,X FROM T");
+      Statement old(ctx, old_text, {Column::text(item), Column::number(number, scale::product)});
+      ASSERT_TRUE(old.fetch());
+    }
+    if (failing != 0) fake::fail(Call::bind_col, 2 + failing, SQL_ERROR);
+    const Sql sql("SELECT A,B FROM T");
+    {
+      Statement st(ctx, sql, {Column::text(item), Column::number(number, scale::product)});
+      ASSERT_TRUE(st.fetch());
+      EXPECT_EQ(item.trimmed(), failing == 1 ? "" : "NEW");
+      EXPECT_EQ(number.trimmed(), failing == 2 ? "" : "1");
+      if (failing != 0) ctx.set_code("01097");  // a check made on the row's values
+    }
+    EXPECT_EQ(caller.return_code, failing == 0 ? "00000" : "09999");
+  }
+}
+
+// A code set before a read failed stands; one set from the rows after it does not.
+TEST_F(Protocol, ACodeSetFromRowsOfAFailedReadBecomesReadFailed) {
+  fake::respond([](const fake::Executed&) { return std::vector<fake::Row>{{"A"}, {"B"}}; });
+  CallContext ctx(caller.params());
+  {
+    const Sql sql("SELECT A FROM T");
+    Statement st(ctx, sql, {Column::text(item)});
+    ASSERT_TRUE(st.fetch());
+    ctx.set_code("00339");  // from a row read in full
+    fake::fail(Call::fetch, 2, SQL_ERROR);
+    EXPECT_FALSE(st.fetch());
+  }
+  EXPECT_EQ(caller.return_code, "00339");
+}
+
+struct UnreadableCase {
+  const char* text;
+  bool count;  // a count column rather than a number
+};
+
+std::ostream& operator<<(std::ostream& o, const UnreadableCase& c) { return o << c.text; }
+
+class UnreadableColumn : public Protocol, public ::testing::WithParamInterface<UnreadableCase> {};
+
+// A column text that is not a number fails the read, with one line that names the column
+// and shows the text; a "nothing found" answer can then not follow.
+TEST_P(UnreadableColumn, FailsTheReadWithOneLineNamingTheColumnAndItsText) {
+  const std::string text = GetParam().text;
+  fake::respond([&](const fake::Executed&) { return std::vector<fake::Row>{{"ITEM", text}}; });
+  CallContext ctx(caller.params());
+  NumberText quantity;
+  Count count;
+  ::testing::internal::CaptureStderr();
+  {
+    const Sql sql("SELECT AESTQ_COD_ITEM,SUM(AESTQ_QTD_ESTOQUE * 2) FROM ADMAESTQ");
+    Column second =
+        GetParam().count ? Column::count(count) : Column::number(quantity, scale::measure);
+    Statement st(ctx, sql, {Column::text(item), second});
+    ASSERT_TRUE(st.fetch());
+    if (!GetParam().count) {
+      Measure m;
+      st.convert(quantity, m);
+      EXPECT_TRUE(m.is_zero());
+    }
+    EXPECT_TRUE(st.failed());
+    EXPECT_EQ(caller.return_code, "09999");  // at once: the steps that follow stop
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("column 2 SUM(AESTQ_QTD_ESTOQUE * 2)"), std::string::npos) << err;
+  std::string shown = text.substr(0, text.find('\0'));
+  EXPECT_NE(err.find('"' + shown.substr(0, 10)), std::string::npos) << err;
+  EXPECT_EQ(caller.return_code, "09999");
+  EXPECT_TRUE(fake::reports().empty());  // no ODBC call failed
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UnreadableColumn,
+    ::testing::Values(UnreadableCase{"NaN", false}, UnreadableCase{"Inf", false},
+                      UnreadableCase{"-Infinity", false}, UnreadableCase{"100,000", false},
+                      UnreadableCase{"abc", false}, UnreadableCase{"X'41'", false},
+                      UnreadableCase{"1.5.5", false},
+                      UnreadableCase{"1234567890123456789012345x", false},
+                      UnreadableCase{"NaN", true}, UnreadableCase{"twelve", true},
+                      UnreadableCase{"X'3132'", true}));
 
 TEST_F(Protocol, AProgramThatCannotBeLoadedIsSkippedWithACode) {
   CallContext ctx(caller.params());

@@ -13,7 +13,6 @@ namespace stockloc::fault_campaign {
 
 namespace {
 
-using entry_calls::Entry;
 using entry_calls::EntryCall;
 using fake::Call;
 using fake::Event;
@@ -37,23 +36,10 @@ bool fails_the_read(const Event& e) {
          c == Call::bind_col || c == Call::fetch;
 }
 
-bool starts_with(const std::string& text, std::string_view part) {
-  return text.rfind(part, 0) == 0;
-}
-
-// What a call whose read failed may answer: never "00000".
-bool answers_a_failed_read(const std::string& code) { return code != "00000"; }
-
-// The one allowance of the campaign (remove it once a failed read of STKAVAIL "6" answers
-// "09999"): inside RSVCHECK, STKAVAIL "6" answers "00340" both for "no stock of the item
-// here" and for a read that failed; RSVCHECK then takes the item for a new one, which only
-// makes the rules on new items stricter. A run whose failed reads all lie in that statement
-// may still pass.
-bool failure_may_pass(Entry entry, const std::string& statement) {
-  return entry == Entry::rsvcheck &&
-         starts_with(statement, "SELECT AESTQ_COD_ITEM FROM ADMAESTQ") &&
-         statement.find("AESTQ_QTD_ESTOQUE > 0") != std::string::npos;
-}
+// What a call whose read failed answers: "09999", never "00000" and never a business code
+// that the failure would look like ("no stock", "no total"); the clean run set no code
+// before the fault.
+bool answers_a_failed_read(const std::string& code) { return code == "09999"; }
 
 // The text of the statement that each event of a run belongs to. A statement whose
 // allocation failed goes on with the null handle: the calls on the null handle that follow
@@ -85,10 +71,9 @@ std::vector<std::string> statement_texts(const std::vector<Event>& events) {
 }
 
 // The checks of one run in which call k (1-based) was the first to take a fault.
-void check_run(Entry entry, const std::string& where, const RunRecord& clean, const RunRecord& r,
-               std::size_t k, bool effective) {
+void check_run(const std::string& where, const RunRecord& clean, const RunRecord& r, std::size_t k,
+               bool effective) {
   const std::vector<Event>& events = r.events;
-  const std::vector<std::string> texts = statement_texts(events);
 
   // Statements: held at the end exactly when their drop was refused; none without a drop.
   std::map<SQLHSTMT, bool> allocated;  // handle -> a drop of it was refused
@@ -132,8 +117,7 @@ void check_run(Entry entry, const std::string& where, const RunRecord& clean, co
   }
   bool read_failed = false;
   for (std::size_t i = k - 1; i < events.size(); ++i) {
-    if (!succeeded(events[i].call, events[i].result) && fails_the_read(events[i]) &&
-        !failure_may_pass(entry, texts[i]))
+    if (!succeeded(events[i].call, events[i].result) && fails_the_read(events[i]))
       read_failed = true;
   }
   if (read_failed) {
@@ -143,8 +127,7 @@ void check_run(Entry entry, const std::string& where, const RunRecord& clean, co
 
 }  // namespace
 
-Outcome run_campaign(CampaignDriver& driver, Entry entry, const std::string& label,
-                     const EntryCall& call) {
+Outcome run_campaign(CampaignDriver& driver, const std::string& label, const EntryCall& call) {
   Outcome out;
   const RunRecord clean = driver.run(call, {});
   EXPECT_EQ(clean.code, "00000") << label << ": the clean run must pass";
@@ -164,7 +147,7 @@ Outcome run_campaign(CampaignDriver& driver, Entry entry, const std::string& lab
                               " -> " + std::to_string(injected) + (persistent ? " and on" : "") +
                               " [" + texts[k - 1] + "]";
     const bool effective = !succeeded(hit.call, hit.result);
-    check_run(entry, where, clean, r, k, effective);
+    check_run(where, clean, r, k, effective);
     return effective;
   };
 

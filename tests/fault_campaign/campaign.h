@@ -9,7 +9,8 @@
 //   - every failed call was reported once, in order, with the call's handles, and a failed
 //     drop with a statement handle of 0;
 //   - when an allocation, a parameter, an execution, a column binding or a fetch failed, the
-//     answer is not "00000" (with the one allowance of failure_may_pass());
+//     answer is "09999": never "00000", never a business code such as "no stock" ("00340")
+//     or "no total" ("00532") that the failure would otherwise look like;
 //   - a run in which the injected result took no effect answers what the clean run answered;
 //   - the return code is five digits.
 //
@@ -56,7 +57,7 @@ struct Outcome {
 };
 
 // The whole campaign of one call; `label` names it in failures.
-Outcome run_campaign(CampaignDriver& driver, entry_calls::Entry entry, const std::string& label,
+Outcome run_campaign(CampaignDriver& driver, const std::string& label,
                      const entry_calls::EntryCall& call);
 
 // Prints the points per function of one entry and records them as test properties

@@ -17,7 +17,6 @@
 namespace stockloc::fault_campaign {
 namespace {
 
-using entry_calls::Entry;
 using entry_calls::EntryCall;
 
 class FakeDriver final : public CampaignDriver {
@@ -43,7 +42,7 @@ TEST(FaultCampaign, Stkavail) {
   FakeDriver driver;
   std::vector<std::pair<std::string, Outcome>> done;
   for (const char* f : {"1", "2", "3", "4", "5", "6"}) {
-    done.emplace_back(f, run_campaign(driver, Entry::stkavail, std::string("STKAVAIL ") + f,
+    done.emplace_back(f, run_campaign(driver, std::string("STKAVAIL ") + f,
                                       with_option(entry_calls::stkavail_call(f))));
   }
   report("STKAVAIL", done);
@@ -53,7 +52,7 @@ TEST(FaultCampaign, Lococcup) {
   FakeDriver driver;
   std::vector<std::pair<std::string, Outcome>> done;
   for (const char* f : {"1", "3", "5", "6", "A", "B", "C", "D", "E", "F", "G", "H", "I"}) {
-    done.emplace_back(f, run_campaign(driver, Entry::lococcup, std::string("LOCOCCUP ") + f,
+    done.emplace_back(f, run_campaign(driver, std::string("LOCOCCUP ") + f,
                                       with_option(entry_calls::lococcup_call(f))));
   }
   // "2", "4": no work, no call at all.
@@ -67,8 +66,8 @@ TEST(FaultCampaign, Lococcup) {
 
 TEST(FaultCampaign, Rsvcheck) {
   FakeDriver driver;
-  report("RSVCHECK", {{"order", run_campaign(driver, Entry::rsvcheck, "RSVCHECK",
-                                             with_option(entry_calls::rsvcheck_call()))}});
+  report("RSVCHECK",
+         {{"order", run_campaign(driver, "RSVCHECK", with_option(entry_calls::rsvcheck_call()))}});
 }
 
 }  // namespace

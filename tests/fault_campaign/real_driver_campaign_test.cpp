@@ -20,7 +20,6 @@
 namespace stockloc::fault_campaign {
 namespace {
 
-using entry_calls::Entry;
 using entry_calls::EntryCall;
 
 class SqliteDriver final : public CampaignDriver {
@@ -91,13 +90,13 @@ EntryCall rsvcheck_call(std::string_view order, std::string_view filter) {
 TEST(RealDriverFaultCampaign, Stkavail) {
   std::vector<std::pair<std::string, Outcome>> done;
   for (const char* f : {"1", "2", "6"}) {
-    done.emplace_back(f, run_campaign(driver(), Entry::stkavail, std::string("STKAVAIL ") + f,
-                                      with_option(stkavail_call(f))));
+    done.emplace_back(
+        f, run_campaign(driver(), std::string("STKAVAIL ") + f, with_option(stkavail_call(f))));
   }
   for (const auto& [f, group] : std::vector<std::pair<std::string, std::string>>{
            {"3", ""}, {"4", "FAM-A"}, {"5", "CM-100"}}) {
-    done.emplace_back(f, run_campaign(driver(), Entry::stkavail, "STKAVAIL " + f,
-                                      with_option(stkavail_total(f, group))));
+    done.emplace_back(
+        f, run_campaign(driver(), "STKAVAIL " + f, with_option(stkavail_total(f, group))));
   }
   report("STKAVAIL on SQLite", done);
 }
@@ -105,20 +104,20 @@ TEST(RealDriverFaultCampaign, Stkavail) {
 TEST(RealDriverFaultCampaign, Lococcup) {
   std::vector<std::pair<std::string, Outcome>> done;
   for (const char* f : {"1", "3", "5", "6", "A", "B", "C", "D", "E", "G", "H", "I"}) {
-    done.emplace_back(f, run_campaign(driver(), Entry::lococcup, std::string("LOCOCCUP ") + f,
-                                      with_option(lococcup_call(f))));
+    done.emplace_back(
+        f, run_campaign(driver(), std::string("LOCOCCUP ") + f, with_option(lococcup_call(f))));
   }
   // "F" asks whether the location holds any stock: R09 holds none.
-  done.emplace_back("F", run_campaign(driver(), Entry::lococcup, "LOCOCCUP F",
-                                      with_option(lococcup_call("F", "R09"))));
+  done.emplace_back("F",
+                    run_campaign(driver(), "LOCOCCUP F", with_option(lococcup_call("F", "R09"))));
   report("LOCOCCUP on SQLite", done);
 }
 
 TEST(RealDriverFaultCampaign, Rsvcheck) {
   report("RSVCHECK on SQLite",
-         {{"order 1", run_campaign(driver(), Entry::rsvcheck, "RSVCHECK 1",
-                                   with_option(rsvcheck_call("0000000001", "")))},
-          {"order 14 EXP%", run_campaign(driver(), Entry::rsvcheck, "RSVCHECK 14 EXP%",
+         {{"order 1",
+           run_campaign(driver(), "RSVCHECK 1", with_option(rsvcheck_call("0000000001", "")))},
+          {"order 14 EXP%", run_campaign(driver(), "RSVCHECK 14 EXP%",
                                          with_option(rsvcheck_call("0000000014", "EXP%")))}});
 }
 

@@ -51,22 +51,33 @@ std::ostream& operator<<(std::ostream& os, const FailureCase& c) {
             << c.result;
 }
 
-// A failed read never answers as a successful check: "09999", or the code the step sets
-// when no row came back. The outputs keep the caller's values.
+// A failed read answers "09999", never a successful check nor "nothing found" ("00340",
+// "00532"): those mean that the statement ran and delivered no row. The outputs keep the
+// caller's values.
 TEST_F(Failures, AFailedReadIsNeverASuccess) {
   const std::vector<FailureCase> cases{
       {"1", Call::fetch, SQL_ERROR, "09999"},
       {"1", Call::exec_direct, SQL_ERROR, "09999"},
       {"1", Call::fetch, SQL_SUCCESS_WITH_INFO, "09999"},
-      {"2", Call::fetch, SQL_ERROR, "00340"},
-      {"2", Call::exec_direct, SQL_ERROR, "00340"},
-      {"2", Call::fetch, SQL_SUCCESS_WITH_INFO, "00340"},
-      {"6", Call::fetch, SQL_ERROR, "00340"},
-      {"6", Call::exec_direct, SQL_ERROR, "00340"},
-      {"3", Call::fetch, SQL_ERROR, "00532"},
-      {"3", Call::exec_direct, SQL_ERROR, "00532"},
-      {"4", Call::fetch, SQL_SUCCESS_WITH_INFO, "00532"},
-      {"5", Call::fetch, SQL_ERROR, "00532"},
+      {"1", Call::alloc_stmt, SQL_ERROR, "09999"},
+      {"1", Call::bind_col, SQL_ERROR, "09999"},
+      {"2", Call::fetch, SQL_ERROR, "09999"},
+      {"2", Call::exec_direct, SQL_ERROR, "09999"},
+      {"2", Call::fetch, SQL_SUCCESS_WITH_INFO, "09999"},
+      {"2", Call::alloc_stmt, SQL_ERROR, "09999"},
+      {"2", Call::bind_col, SQL_ERROR, "09999"},
+      {"2", Call::bind_parameter, SQL_ERROR, "09999"},
+      {"6", Call::fetch, SQL_ERROR, "09999"},
+      {"6", Call::exec_direct, SQL_ERROR, "09999"},
+      {"6", Call::alloc_stmt, SQL_ERROR, "09999"},
+      {"6", Call::bind_col, SQL_ERROR, "09999"},
+      {"3", Call::fetch, SQL_ERROR, "09999"},
+      {"3", Call::exec_direct, SQL_ERROR, "09999"},
+      {"3", Call::bind_col, SQL_ERROR, "09999"},
+      {"4", Call::fetch, SQL_SUCCESS_WITH_INFO, "09999"},
+      {"4", Call::alloc_stmt, SQL_ERROR, "09999"},
+      {"5", Call::fetch, SQL_ERROR, "09999"},
+      {"5", Call::bind_parameter, SQL_ERROR, "09999"},
   };
   for (const FailureCase& c : cases) {
     fake::reset();

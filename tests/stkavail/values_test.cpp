@@ -66,17 +66,16 @@ TEST_P(Values, AreMatchedAsTheyAre) {
       {"2", "01", "NORTE", "PECA-A", "A01", "LOT_", "6", "N", "", "00340", none,
        "_ in a single lot"},
       // a value holding a NUL byte is not sent (drivers cut it there, so it would match the
-      // record without it): the read fails, answered "09999" or the code of the step
-      // that found no row
-      {"6", "01", "NORTE", "PECA-A\0"s, "A01", "", "6", "N", "", "00340", none,
+      // record without it): the read fails, answered "09999", never "nothing found"
+      {"6", "01", "NORTE", "PECA-A\0"s, "A01", "", "6", "N", "", "09999", none,
        "NUL after the item"},
       {"1", "01", "NORTE", "PECA-Q", "A01\0"s, "", "6", "N", "", "09999", none,
        "NUL after the location"},
-      {"3", "01", "NORTE", "PECA-A", "A01\0"s, "", "6", "N", "", "00532", none,
+      {"3", "01", "NORTE", "PECA-A", "A01\0"s, "", "6", "N", "", "09999", none,
        "NUL after an '=' location"},
-      {"3", "01", "NORTE", "PECA-A", "A%\0"s, "", "6", "N", "", "00532", none,
+      {"3", "01", "NORTE", "PECA-A", "A%\0"s, "", "6", "N", "", "09999", none,
        "NUL after a '%' pattern"},
-      {"3", "01", "NORTE", "PECA-A", "", "", "6", "S", "MAT-A\0"s, "00532", none,
+      {"3", "01", "NORTE", "PECA-A", "", "", "6", "S", "MAT-A\0"s, "09999", none,
        "NUL after the employee"},
   };
   for (const ValueCase& c : cases) {

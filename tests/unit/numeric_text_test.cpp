@@ -60,5 +60,35 @@ TEST(FitNumberText, KeepsTextThatFitsAndCutsTheFractionOfLongerText) {
             *parse_number("1000"));
 }
 
+// A column of `scale` decimals: a text with more decimals (binary floating point from an
+// engine that keeps DECIMAL as REAL) is rounded there; a text within the scale, as exact
+// engines give, is taken as it stands.
+TEST(FitNumberText, RoundsAtTheColumnsScaleOnlyBeyondIt) {
+  struct Case {
+    const char* text;
+    int scale;
+    const char* fitted;
+  };
+  const Case cases[] = {
+      {"99.9999999999986", 3, "100"},        // SUM of 1,000 rows of 0.100 on SQLite
+      {"0.000999999999999446", 8, "0.001"},  // 10.001 * 1 + -10 * 1 on SQLite
+      {"180.002249999999", 8, "180.00225"},  // a product just below its exact value
+      {"-12.3456", 3, "-12.346"},            // half away from zero
+      {"1.2345", 3, "1.235"},
+      {"1.2344999", 3, "1.234"},
+      {"9.99999999999e-04", 3, "0.001"},  // exponent form
+      {"1e-9", 8, "0"},
+      {"9999999999.999999999", 8, "9999999999.9999999"},  // saturated, not wrapped
+      {"100.001", 3, "100.001"},                          // within the scale: as it stands
+      {"180.00225000", 8, "180.00225000"},
+      {"12.5", 3, "12.5"},
+      {"", 3, ""},
+      {"NaN", 3, "NaN"},  // not a number: as it stands
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fit_number_text(c.text, c.scale).trimmed(), c.fitted) << c.text << " at " << c.scale;
+  }
+}
+
 }  // namespace
 }  // namespace stockloc

@@ -12,6 +12,11 @@ constexpr std::string_view kLikeOperator = "LIKE";
 constexpr std::string_view kEqualsOperator = " =  ";
 constexpr char kAnyText = '%';
 constexpr char kAnyCharacter = '_';
+// LIKE names its escape character, so that no engine's default applies (PostgreSQL and
+// MariaDB take a backslash, SQLite none): a backslash is a plain character everywhere, and
+// the escape character itself is doubled in the bound pattern.
+constexpr char kEscapeCharacter = '!';
+constexpr std::string_view kEscapeClause = " ESCAPE '!'";
 
 // The condition on one code column of the stock record: none for a blank pattern or "%"
 // alone, else " COLUMN OPERATOR ? AND " with the pattern bound.
@@ -27,12 +32,20 @@ Sql pattern_condition(std::string_view column, const Field& pattern) {
       (percent_count != 0 || underscore_count != 0) ? kLikeOperator : kEqualsOperator;
 
   sql.text(" ").text(column).text(" ").text(comparison_operator).text(" ");
+  if (comparison_operator == kEqualsOperator) {
+    sql.value(pattern).text(" AND ");
+    return sql;
+  }
   // Trailing spaces of a pattern with "%" would have to match literally; they are cut.
   // Spaces inside the pattern stay, and a "_" pattern keeps its padding.
-  if (percent_count != 0)
-    sql.value(pattern.trimmed(), Field::width);
-  else
-    sql.value(pattern);
+  const std::string_view like = percent_count != 0 ? pattern.trimmed() : v;
+  char escaped[2 * Field::width];
+  std::size_t n = 0;
+  for (char c : like) {
+    if (c == kEscapeCharacter) escaped[n++] = kEscapeCharacter;
+    escaped[n++] = c;
+  }
+  sql.value(std::string_view(escaped, n), std::max(n, Field::width)).text(kEscapeClause);
   sql.text(" AND ");
   return sql;
 }

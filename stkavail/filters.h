@@ -11,8 +11,12 @@
 //                             of employee_registration may use
 //
 // A pattern of all spaces, or "%" and spaces, filters nothing. A pattern with "%" or "_" is
-// compared with LIKE, any other with " =  ". A pattern holding "%" is bound without its
-// trailing spaces; any other at its full width (so "A_B" keeps the padding that LIKE sees).
+// compared with "LIKE ? ESCAPE '!'", any other with " =  ". A pattern holding "%" is bound
+// without its trailing spaces; any other at its full width (so "A_B" keeps the padding that
+// LIKE sees). "%" and "_" are the only wildcards, the same rows on every engine: a
+// backslash is a plain character (the escape is named, so no engine's default applies) and
+// a "!" in the pattern is bound doubled; ASCII case matters as with " =  " (on SQLite the
+// host's session has case_sensitive_like on, see stockloc.h).
 #pragma once
 
 #include "common/fields.h"

@@ -68,6 +68,7 @@ struct Case {
   std::string code;
   std::string output = {};  // the field to check after the call
   std::string expected = {};
+  std::string code_where_refused = {};  // on an engine whose encoding refuses the value
 };
 
 EntryCall base(Entry e) {
@@ -108,7 +109,14 @@ const std::vector<Case>& cases() {
       {Entry::stkavail, {{"item_code", "A\\\\B"}, {"location", "L-01"}}, "00340"},
       {Entry::stkavail, {{"item_code", "A\\%"}, {"location", "L-01"}}, "00340"},
       {Entry::stkavail, {{"item_code", kUtf8Item}, {"location", "L-01"}}, "00000"},
-      {Entry::stkavail, {{"item_code", kLatin1Item}, {"location", "L-01"}}, "00340"},
+      // Bytes that are no UTF-8: no row on SQLite, refused by PostgreSQL (UTF-8) and by
+      // MariaDB's Unicode driver, which is a failed read there, never "no stock".
+      {Entry::stkavail,
+       {{"item_code", kLatin1Item}, {"location", "L-01"}},
+       "00340",
+       {},
+       {},
+       "09999"},
       {Entry::stkavail, {{"item_code", kFullItem}, {"location", "L-01"}}, "00000"},
       {Entry::stkavail, {{"item_code", kFullItem.substr(0, 15)}, {"location", "L-01"}}, "00340"},
       {Entry::stkavail, {{"item_code", "peca-a"}, {"location", "L-01"}}, "00340"},
@@ -312,7 +320,8 @@ TEST_P(BadInputOnEngine, AValueMatchesOnlyWhatEqualsIt) {
     EntryCall call = base(c.entry);
     for (const auto& [name, value] : c.fields) call.set(name, value);
     const EntryCall done = run(call);
-    EXPECT_EQ(done.code(), c.code) << describe(c);
+    const bool refused = !c.code_where_refused.empty() && GetParam() != db::Engine::sqlite;
+    EXPECT_EQ(done.code(), refused ? c.code_where_refused : c.code) << describe(c);
     if (!c.output.empty()) {
       EXPECT_EQ(done.field(c.output), c.expected) << describe(c);
     }

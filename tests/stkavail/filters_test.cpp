@@ -37,21 +37,25 @@ TEST_P(LocationCondition, ReadsAsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocationCondition,
-    ::testing::Values(PatternCase{"0", "", ""}, PatternCase{"0", "%", ""},
-                      PatternCase{"0", "A%", " AESTQ_LOCALIZACAO LIKE 'A%' AND "},
-                      PatternCase{"0", "A%B C", " AESTQ_LOCALIZACAO LIKE 'A%B C' AND "},
-                      PatternCase{"0", "%%", " AESTQ_LOCALIZACAO LIKE '%%' AND "},
-                      PatternCase{"0", "A_B", " AESTQ_LOCALIZACAO LIKE 'A_B       ' AND "},
-                      PatternCase{"0", "R01", " AESTQ_LOCALIZACAO  =   'R01       ' AND "},
-                      PatternCase{"0", "ABCDEFGHI%", " AESTQ_LOCALIZACAO LIKE 'ABCDEFGHI%' AND "},
-                      PatternCase{"0", " A%", " AESTQ_LOCALIZACAO LIKE ' A%' AND "},
-                      PatternCase{"0", "A_%", " AESTQ_LOCALIZACAO LIKE 'A_%' AND "},
-                      PatternCase{"6", "R01", " AESTQ_LOCALIZACAO  =   'R01       ' AND "},
-                      PatternCase{"9", "A%", " AESTQ_LOCALIZACAO LIKE 'A%' AND "},
-                      PatternCase{"5", "R01", "AESTQ_LOCALIZACAO <> 'R01       ' AND "},
-                      PatternCase{"5", "%", "AESTQ_LOCALIZACAO <> '%         ' AND "},
-                      PatternCase{"5", "", "AESTQ_LOCALIZACAO <> '          ' AND "},
-                      PatternCase{"5", "A%", "AESTQ_LOCALIZACAO <> 'A%        ' AND "}));
+    ::testing::Values(
+        PatternCase{"0", "", ""}, PatternCase{"0", "%", ""},
+        PatternCase{"0", "A%", " AESTQ_LOCALIZACAO LIKE 'A%' ESCAPE '!' AND "},
+        PatternCase{"0", "A%B C", " AESTQ_LOCALIZACAO LIKE 'A%B C' ESCAPE '!' AND "},
+        PatternCase{"0", "%%", " AESTQ_LOCALIZACAO LIKE '%%' ESCAPE '!' AND "},
+        PatternCase{"0", "A_B", " AESTQ_LOCALIZACAO LIKE 'A_B       ' ESCAPE '!' AND "},
+        PatternCase{"0", "R01", " AESTQ_LOCALIZACAO  =   'R01       ' AND "},
+        PatternCase{"0", "ABCDEFGHI%", " AESTQ_LOCALIZACAO LIKE 'ABCDEFGHI%' ESCAPE '!' AND "},
+        PatternCase{"0", " A%", " AESTQ_LOCALIZACAO LIKE ' A%' ESCAPE '!' AND "},
+        PatternCase{"0", "A_%", " AESTQ_LOCALIZACAO LIKE 'A_%' ESCAPE '!' AND "},
+        PatternCase{"0", "EXP\\-0%", " AESTQ_LOCALIZACAO LIKE 'EXP\\-0%' ESCAPE '!' AND "},
+        PatternCase{"0", "A!%", " AESTQ_LOCALIZACAO LIKE 'A!!%' ESCAPE '!' AND "},
+        PatternCase{"0", "A\\!", " AESTQ_LOCALIZACAO  =   'A\\!       ' AND "},
+        PatternCase{"6", "R01", " AESTQ_LOCALIZACAO  =   'R01       ' AND "},
+        PatternCase{"9", "A%", " AESTQ_LOCALIZACAO LIKE 'A%' ESCAPE '!' AND "},
+        PatternCase{"5", "R01", "AESTQ_LOCALIZACAO <> 'R01       ' AND "},
+        PatternCase{"5", "%", "AESTQ_LOCALIZACAO <> '%         ' AND "},
+        PatternCase{"5", "", "AESTQ_LOCALIZACAO <> '          ' AND "},
+        PatternCase{"5", "A%", "AESTQ_LOCALIZACAO <> 'A%        ' AND "}));
 
 class LotCondition : public ::testing::TestWithParam<PatternCase> {};
 
@@ -64,11 +68,11 @@ TEST_P(LotCondition, ReadsAsGiven) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LotCondition,
     ::testing::Values(PatternCase{"", "", ""}, PatternCase{"", "%", ""},
-                      PatternCase{"", "LOT 45%", " AESTQ_LOTE LIKE 'LOT 45%' AND "},
-                      PatternCase{"", "L_T", " AESTQ_LOTE LIKE 'L_T            ' AND "},
+                      PatternCase{"", "LOT 45%", " AESTQ_LOTE LIKE 'LOT 45%' ESCAPE '!' AND "},
+                      PatternCase{"", "L_T", " AESTQ_LOTE LIKE 'L_T            ' ESCAPE '!' AND "},
                       PatternCase{"", "ABCDEFGHIJKLMNO", " AESTQ_LOTE  =   'ABCDEFGHIJKLMNO' AND "},
                       PatternCase{"", "L1", " AESTQ_LOTE  =   'L1             ' AND "},
-                      PatternCase{"", "%%", " AESTQ_LOTE LIKE '%%' AND "}));
+                      PatternCase{"", "%%", " AESTQ_LOTE LIKE '%%' ESCAPE '!' AND "}));
 
 TEST(PatternCondition, BindsTheTrimmedPatternAtTheFieldWidth) {
   Field<STOCKLOC_LOCATION_CLASS_LEN> location_class("0");
@@ -77,7 +81,7 @@ TEST(PatternCondition, BindsTheTrimmedPatternAtTheFieldWidth) {
   Field<STOCKLOC_LOT_LEN> lot("LOT 45%");
 
   Sql like = build_location_condition(location_class.ref(), percent.ref());
-  EXPECT_EQ(like.str(), " AESTQ_LOCALIZACAO LIKE ? AND ");
+  EXPECT_EQ(like.str(), " AESTQ_LOCALIZACAO LIKE ? ESCAPE '!' AND ");
   ASSERT_EQ(like.values().size(), 1u);
   EXPECT_EQ(like.values()[0].value, "A%");
   EXPECT_EQ(like.values()[0].column_size, 10u);
@@ -90,6 +94,13 @@ TEST(PatternCondition, BindsTheTrimmedPatternAtTheFieldWidth) {
   ASSERT_EQ(lot_like.values().size(), 1u);
   EXPECT_EQ(lot_like.values()[0].value, "LOT 45%");
   EXPECT_EQ(lot_like.values()[0].column_size, 15u);
+
+  // Every "!" doubled: a pattern of ten may bind twenty characters.
+  Field<STOCKLOC_LOCATION_LEN> escapes("!!!!!!!!!%");
+  Sql doubled = build_location_condition(location_class.ref(), escapes.ref());
+  ASSERT_EQ(doubled.values().size(), 1u);
+  EXPECT_EQ(doubled.values()[0].value, "!!!!!!!!!!!!!!!!!!%");
+  EXPECT_EQ(doubled.values()[0].column_size, 19u);
 }
 
 TEST(ClassCondition, EachClassReadsAsGiven) {
@@ -219,7 +230,7 @@ TEST_F(TotalStatement, ItemWithEveryFilter) {
   EXPECT_EQ(sql.display(),
             "SELECT SUM(AESTQ_QTD_ESTOQUE) FROM ADMAESTQ,GRLALOCA WHERE AESTQ_EMPRESA = '01' "
             "AND AESTQ_UNIDADE = 'NORTE   ' AND AESTQ_COD_ITEM = 'PECA-A          ' AND  "
-            "AESTQ_LOCALIZACAO LIKE 'A%' AND AESTQ_QTD_ESTOQUE > 0 AND ALOCA_EMPRESA = "
+            "AESTQ_LOCALIZACAO LIKE 'A%' ESCAPE '!' AND AESTQ_QTD_ESTOQUE > 0 AND ALOCA_EMPRESA = "
             "AESTQ_EMPRESA AND ALOCA_UNIDADE = AESTQ_UNIDADE AND ALOCA_LOCALIZACAO = "
             "AESTQ_LOCALIZACAO  AND ALOCA_BLOQUEADO = 'N'  AND EXISTS (SELECT * FROM "
             "GRLALOOR,GRLAMATR WHERE EMPRESA = ALOCA_EMPRESA AND UNIDADE = ALOCA_UNIDADE AND "
@@ -252,7 +263,8 @@ TEST_F(TotalStatement, CommodityWithUnknownClassEndsInItsSpaces) {
             "SELECT SUM(AESTQ_QTD_ESTOQUE) FROM ENGAITCD,ADMAESTQ,GRLALOCA WHERE "
             "AITCD_COMMC_CODE = 'NCM-1     ' AND AESTQ_EMPRESA = '01' AND AESTQ_UNIDADE = "
             "'NORTE   ' AND AESTQ_COD_ITEM = AITCD_COD_ITEM AND  AESTQ_LOTE LIKE "
-            "'L_T            ' AND AESTQ_QTD_ESTOQUE > 0 AND ALOCA_EMPRESA = AESTQ_EMPRESA AND "
+            "'L_T            ' ESCAPE '!' AND AESTQ_QTD_ESTOQUE > 0 AND ALOCA_EMPRESA = "
+            "AESTQ_EMPRESA AND "
             "ALOCA_UNIDADE = AESTQ_UNIDADE AND ALOCA_LOCALIZACAO = AESTQ_LOCALIZACAO " +
                 std::string(58, ' '));
 }

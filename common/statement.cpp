@@ -19,7 +19,9 @@ namespace {
 
 constexpr SQLUSMALLINT kCursorType = SQL_CURSOR_TYPE;  // 6
 constexpr SQLULEN kCursorStatic = SQL_CURSOR_STATIC;   // 3
-constexpr std::size_t kDateTextWidth = 10;             // YYYY-MM-DD
+constexpr SQLUSMALLINT kMaxRows = SQL_MAX_ROWS;        // 1
+constexpr SQLULEN kNoRowLimit = 0;
+constexpr std::size_t kDateTextWidth = 10;  // YYYY-MM-DD
 // The indicator before a fetch: no driver writes this value, so a column that still holds
 // it after a fetch received nothing.
 constexpr SQLLEN kNotWritten = std::numeric_limits<SQLLEN>::min();
@@ -115,6 +117,12 @@ Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Col
     int set = odbc_call(api.set_stmt_option, handle_, kCursorType, kCursorStatic);
     check(set, set == SQL_SUCCESS, false);
   }
+
+  // A statement may inherit a row limit that the host set on its connection (psqlODBC gives
+  // every statement the connection's SQL_ATTR_MAX_ROWS), which would cut a row loop short
+  // without a word: every statement reads without one. If that fails, the read does.
+  int unlimited = odbc_call(api.set_stmt_option, handle_, kMaxRows, kNoRowLimit);
+  check(unlimited, unlimited == SQL_SUCCESS, true);
 
   const std::span<const SqlValue> values = sql.values();
   for (std::size_t i = 0; i < values.size(); ++i) {

@@ -2,7 +2,8 @@
 //
 //   1. statement_handle = 0, SQLAllocStmt on the caller's connection;
 //   2. SQLSetStmtOption(SQL_CURSOR_TYPE, SQL_CURSOR_STATIC) exactly when db_kind is
-//      "SQLSERVER" followed by six spaces;
+//      "SQLSERVER" followed by six spaces; SQLSetStmtOption(SQL_MAX_ROWS, 0) always, so
+//      that no row limit of the host's connection cuts a read;
 //   3. SQLBindParameter for each value of the text, SQLExecDirect of the text (no prepare);
 //   4. SQLBindCol for each result column, as character data, each into its own buffer;
 //   5. the component's fetch step (one fetch, or one of the row loops below);
@@ -12,12 +13,12 @@
 // SQLFetch. Every other result is reported once through SQLNOTE, whose result replaces it
 // in call_status, and nothing is skipped because of it.
 //
-// A failed read: a failed allocation, parameter, execution, column binding or fetch, or a
-// column whose text is not a number (count, date) of its kind, which is reported on standard
-// error as one line naming the column and its text. The return code becomes "09999" at
-// once (a code set before stays), and when the statement is dropped, a code set after the
-// failure (from rows that cannot be trusted) becomes "09999" too. So a step may read "no
-// row" as "nothing found" only when failed() is false.
+// A failed read: a failed allocation, row-limit option, parameter, execution, column binding
+// or fetch, or a column whose text is not a number (count, date) of its kind, which is
+// reported on standard error as one line naming the column and its text. The return code
+// becomes "09999" at once (a code set before stays), and when the statement is dropped, a
+// code set after the failure (from rows that cannot be trusted) becomes "09999" too. So a
+// step may read "no row" as "nothing found" only when failed() is false.
 //
 // Fetched values: a row is present exactly when the fetch returned 0. Before every fetch
 // each target is reset (text to spaces, digits to zeros); after it, text arrives padded with

@@ -26,9 +26,10 @@ std::optional<Engine> engine_from_name(std::string_view name);
 // The engine behind an open connection, from the driver's SQL_DBMS_NAME.
 Engine detect_engine(SQLHDBC dbc);
 
-// Makes a session treat fixed-width codes like the others: on SQLite LIKE becomes
-// case-sensitive (PRAGMA case_sensitive_like); on MariaDB PAD_CHAR_TO_FULL_LENGTH is added to
-// the session's sql_mode, so CHAR values come back at full width. Nothing on PostgreSQL.
+// What the connection contract of stockloc.h asks of a session; every program of the project
+// that opens one calls it. On SQLite LIKE becomes case-sensitive (PRAGMA
+// case_sensitive_like); on MariaDB PAD_CHAR_TO_FULL_LENGTH is added to the session's
+// sql_mode, so CHAR values come back at full width. Nothing on PostgreSQL.
 void configure_session(SQLHDBC dbc, Engine engine);
 
 // Settings that make a large database faster to read, a host's choice (the entries answer the

@@ -18,11 +18,39 @@
  *    place and keeps no pointer to any of them after it returns.
  *  - The host opens the ODBC environment and connection (unixODBC) and passes both handles
  *    by address; an entry never connects, disconnects or ends a transaction, and only reads.
+ *  - The host's connection. The entries' statements run on it and inherit what the host set:
+ *      Leave at their defaults whatever changes what a statement returns: the statement
+ *      attributes a connection hands to its statements (SQL_ATTR_MAX_LENGTH,
+ *      SQL_ATTR_ROW_ARRAY_SIZE, SQL_ATTR_RETRIEVE_DATA, SQL_ATTR_ASYNC_ENABLE, the cursor
+ *      attributes) and row limits. A row limit is not supported: the entries clear
+ *      SQL_ATTR_MAX_ROWS on every statement they run, so one set on the connection does not
+ *      cut their reads, but a session's own limit (MariaDB's sql_select_limit) would end a
+ *      row loop early without a word. The session must reach the suite's tables (database,
+ *      PostgreSQL search_path).
+ *      A host may set a query timeout (SQL_ATTR_QUERY_TIMEOUT, PostgreSQL's
+ *      statement_timeout, MariaDB's max_statement_time): a statement that runs too long is
+ *      a failed read ("09999"). Tracing, autocommit and read-only access change no answer.
+ *      Each engine needs, in the session, before the first call:
+ *        SQLite      PRAGMA case_sensitive_like = ON (the location and lot patterns compare
+ *                    ASCII case as "=" does, as on the other engines);
+ *        MariaDB     PAD_CHAR_TO_FULL_LENGTH in sql_mode (CHAR values at full width, so a
+ *                    "_" pattern sees the padding);
+ *        PostgreSQL  nothing.
+ *      The patterns name their escape character, so a backslash is a plain character on
+ *      every engine whatever the session's string settings (NO_BACKSLASH_ESCAPES,
+ *      standard_conforming_strings).
  *  - The answer is the five-digit return code (STOCKLOC_RC_*): "00000" when no check failed,
  *    otherwise the code of the first failed check. "09999" says that a database read failed
- *    (or a library of the suite could not be loaded) so the check could not be made.
+ *    (or a library of the suite could not be loaded) so the check could not be made; a
+ *    failed read never answers a business code: "no stock record" ("00340") and "no total"
+ *    ("00532") mean that the statement ran and delivered no row. A numeric or count column
+ *    whose text is no number (NaN, "100,000", a blob, an infinity) is a failed read too.
  *    Each database failure is also reported by SQLNOTE, one line per diagnostic record on
- *    standard error.
+ *    standard error; an unreadable number by one line naming the column and its text.
+ *  - Numbers are exact. A figure too large for its field saturates at the largest value the
+ *    field holds; a saturated figure counts as at least that large, so it can make a check
+ *    fail but never pass. Where an engine keeps DECIMAL as binary floating point (SQLite),
+ *    a figure is rounded at the decimals its columns carry, so it reads as on an exact engine.
  *  - The int result is the status of the entry's last outside call (an ODBC function or a
  *    program of the suite); the answer is in return_code, not in this value.
  *  - Each call works on a record of its own: two threads that each use their own

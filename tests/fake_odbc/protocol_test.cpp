@@ -62,16 +62,18 @@ TEST_F(Protocol, RunsEveryStepInOrderAndReportsNothingOnSuccess) {
   run_single_fetch();
   EXPECT_TRUE(row);
   EXPECT_EQ(call_sequence(),
-            (std::vector<Call>{Call::alloc_stmt, Call::bind_parameter, Call::bind_parameter,
-                               Call::exec_direct, Call::bind_col, Call::bind_col, Call::fetch,
-                               Call::free_stmt}));
+            (std::vector<Call>{Call::alloc_stmt, Call::set_stmt_option, Call::bind_parameter,
+                               Call::bind_parameter, Call::exec_direct, Call::bind_col,
+                               Call::bind_col, Call::fetch, Call::free_stmt}));
   EXPECT_TRUE(fake::reports().empty());
   EXPECT_EQ(fake::open_statements(), 0);
   EXPECT_EQ(caller.return_code, "00000");
   EXPECT_EQ(item, "ITEM-1");
   EXPECT_EQ(number.trimmed(), "12.5");
+  // No row limit that the connection could have given the statement.
+  EXPECT_EQ(fake::events()[1].args, (std::vector<long>{SQL_MAX_ROWS, 0}));
   // Columns as character data, each into a buffer of its own with room beyond the field.
-  const auto& first_bind = fake::events()[4];
+  const auto& first_bind = fake::events()[5];
   EXPECT_EQ(first_bind.args, (std::vector<long>{1, SQL_C_CHAR, 64}));
   // SQL_DROP.
   EXPECT_EQ(fake::events().back().args, (std::vector<long>{SQL_DROP}));
@@ -84,7 +86,7 @@ TEST_F(Protocol, BindsValuesAtFullWidthAsCharacterData) {
   const fake::Executed& e = fake::executed().at(0);
   EXPECT_EQ(e.values, (std::vector<std::string>{"0'", "NORTE   "}));
   EXPECT_EQ(e.column_sizes, (std::vector<long>{2, 8}));
-  const auto& bind = fake::events()[1];
+  const auto& bind = fake::events()[2];
   EXPECT_EQ(bind.args, (std::vector<long>{1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 2, 0}));
 }
 
@@ -102,13 +104,17 @@ class StaticCursorOption : public Protocol, public ::testing::WithParamInterface
 TEST_P(StaticCursorOption, IsSetOnlyForSqlServerFollowedBySixSpaces) {
   caller.db_kind.set(GetParam().db_kind);
   run_single_fetch();
-  ASSERT_EQ(fake::calls(Call::set_stmt_option), GetParam().option_call ? 1 : 0);
+  // The row limit is cleared on every statement; the cursor option comes before it.
+  ASSERT_EQ(fake::calls(Call::set_stmt_option), GetParam().option_call ? 2 : 1);
   if (GetParam().option_call) {
     const auto& e = fake::events()[1];
     EXPECT_EQ(e.call, Call::set_stmt_option);
     EXPECT_EQ(e.args, (std::vector<long>{SQL_CURSOR_TYPE, SQL_CURSOR_STATIC}));
-    EXPECT_EQ(fake::events()[2].call, Call::bind_parameter);  // before execution
   }
+  const auto& limit = fake::events()[GetParam().option_call ? 2 : 1];
+  EXPECT_EQ(limit.args, (std::vector<long>{SQL_MAX_ROWS, 0}));
+  EXPECT_EQ(fake::events()[GetParam().option_call ? 3 : 2].call,
+            Call::bind_parameter);  // before execution
 }
 
 INSTANTIATE_TEST_SUITE_P(DbKinds, StaticCursorOption,
@@ -164,7 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
     EachCall, FailureTable,
     ::testing::Values(
         // A failed allocation: every later call on the null handle fails and is reported.
-        FailureCase{"alloc", Call::alloc_stmt, 1, SQL_ERROR, "", 8, false, "09999"},
+        FailureCase{"alloc", Call::alloc_stmt, 1, SQL_ERROR, "", 9, false, "09999"},
+        // A row limit that cannot be cleared may cut the read.
+        FailureCase{"row_limit", Call::set_stmt_option, 1, SQL_ERROR, "", 1, true, "09999"},
+        FailureCase{"row_limit_info", Call::set_stmt_option, 2, SQL_SUCCESS_WITH_INFO, "SQLSERVER",
+                    1, true, "09999"},
         FailureCase{"option", Call::set_stmt_option, 1, SQL_ERROR, "SQLSERVER", 1, true, "00000"},
         FailureCase{"option_info", Call::set_stmt_option, 1, SQL_SUCCESS_WITH_INFO, "SQLSERVER", 1,
                     true, "00000"},

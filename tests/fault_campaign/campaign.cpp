@@ -29,11 +29,13 @@ bool succeeded(Call c, SQLRETURN r) {
   }
 }
 
-// A failure of these calls makes the read a failed one.
+// A failure of these calls makes the read a failed one. The statement option that clears the
+// row limit is one of them; the static cursor option is not.
 bool fails_the_read(const Event& e) {
   const Call c = e.call;
   return c == Call::alloc_stmt || c == Call::bind_parameter || c == Call::exec_direct ||
-         c == Call::bind_col || c == Call::fetch;
+         c == Call::bind_col || c == Call::fetch ||
+         (c == Call::set_stmt_option && !e.args.empty() && e.args[0] == SQL_MAX_ROWS);
 }
 
 // What a call whose read failed answers: "09999", never "00000" and never a business code

@@ -8,9 +8,9 @@
 //     components allocated was given a drop;
 //   - every failed call was reported once, in order, with the call's handles, and a failed
 //     drop with a statement handle of 0;
-//   - when an allocation, a parameter, an execution, a column binding or a fetch failed, the
-//     answer is "09999": never "00000", never a business code such as "no stock" ("00340")
-//     or "no total" ("00532") that the failure would otherwise look like;
+//   - when an allocation, the row-limit option, a parameter, an execution, a column binding
+//     or a fetch failed, the answer is "09999": never "00000", never a business code such as
+//     "no stock" ("00340") or "no total" ("00532") that the failure would otherwise look like;
 //   - a run in which the injected result took no effect answers what the clean run answered;
 //   - the return code is five digits.
 //

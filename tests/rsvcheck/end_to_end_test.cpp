@@ -1,5 +1,6 @@
 // RSVCHECK end to end with the real STKAVAIL and LOCOCCUP, on every engine.
 #include <gtest/gtest.h>
+#include <sqlext.h>
 
 #include <cstdio>
 #include <string>
@@ -22,6 +23,29 @@ class ReservationCheck : public EngineTest {
 
 TEST_P(ReservationCheck, EverySampleOrderGivesItsCode) {
   database().load_sample();
+  for (const db::SampleOrder& o : db::sample_orders()) {
+    SCOPED_TRACE(o.order_number + " " + o.description);
+    OrderCheck c(o.order_number);
+    c.location_filter.set(o.location_filter);
+    c.access_flag.set(o.access_flag);
+    c.employee_registration.set(o.employee_registration);
+    EXPECT_EQ(c.run(&RSVCHECK, database()), o.expected_code);
+  }
+}
+
+// The connection contract (stockloc.h): a row limit on the host's connection is not
+// supported, and the entries do not let it cut their reads (psqlODBC hands the connection's
+// SQL_ATTR_MAX_ROWS to every statement: orders 2, 6 and 8 answered "00000"); a query
+// timeout, which a host may set, changes no answer.
+TEST_P(ReservationCheck, AHostsRowLimitOrQueryTimeoutChangesNoAnswer) {
+  database().load_sample();
+  SQLHDBC dbc = database().dbc();
+  // SQLite's driver keeps no connection-wide row limit and says so (SQL_SUCCESS_WITH_INFO).
+  const SQLRETURN limited =
+      SQLSetConnectAttr(dbc, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(1), 0);
+  ASSERT_TRUE(SQL_SUCCEEDED(limited));
+  ASSERT_TRUE(SQL_SUCCEEDED(
+      SQLSetConnectAttr(dbc, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(30), 0)));
   for (const db::SampleOrder& o : db::sample_orders()) {
     SCOPED_TRACE(o.order_number + " " + o.description);
     OrderCheck c(o.order_number);

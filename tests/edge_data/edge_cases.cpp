@@ -55,12 +55,8 @@ void generate_stock(testsupport::TestDatabase& database, const std::string& item
 std::string stkavail(const std::string& function, const std::string& group,
                      const std::string& item_code, const std::string& at, const std::string& lot,
                      SQLHENV env, SQLHDBC dbc) {
-  stkavail_test::StkavailCall c;
-  c.function_code.set(function);
-  c.group_code.set(group);
-  c.item_code.set(item_code);
-  c.location.set(at);
-  c.lot.set(lot);
+  stkavail_test::StkavailCall c =
+      stkavail_test::StkavailCall::of(function, group, item_code, at, lot);
   c.run(STKAVAIL, &env, &dbc);
   return c.code() + "|" + c.quantity_digits();
 }
@@ -90,11 +86,7 @@ EdgeCase order(const std::string& group, const std::string& name, const std::str
   return {group, name, expected, [=](SQLHENV env, SQLHDBC dbc) {
             testing::OrderCheck c(number);
             c.location_filter.set(location_filter);
-            RSVCHECK(c.order_number.data(), c.location_filter.data(), c.access_flag.data(),
-                     c.location_submit_flag.data(), c.user_context.data(),
-                     c.employee_registration.data(), c.return_code.data(), c.company.data(),
-                     c.unit.data(), c.db_kind.data(), &env, &dbc);
-            return std::string(c.return_code.view());
+            return c.run(RSVCHECK, env, dbc);
           }};
 }
 

@@ -38,11 +38,7 @@ struct Place {
 };
 
 std::string order(const std::string& number, SQLHENV env, SQLHDBC dbc) {
-  testing::OrderCheck c(number);
-  RSVCHECK(c.order_number.data(), c.location_filter.data(), c.access_flag.data(),
-           c.location_submit_flag.data(), c.user_context.data(), c.employee_registration.data(),
-           c.return_code.data(), c.company.data(), c.unit.data(), c.db_kind.data(), &env, &dbc);
-  return std::string(c.return_code.view());
+  return testing::OrderCheck(number).run(RSVCHECK, env, dbc);
 }
 
 const std::vector<Place>& places() {
@@ -70,11 +66,7 @@ const std::vector<Place>& places() {
        "'BAD-Q           ', 'EXP-01    ', 'BAD            ', ?, '20240101')",
        "DELETE FROM ADMAESTQ WHERE AESTQ_LOTE = 'BAD'",
        [](SQLHENV env, SQLHDBC dbc) {
-         stkavail_test::StkavailCall c;
-         c.function_code.set("2");
-         c.item_code.set("BAD-Q");
-         c.location.set("EXP-01");
-         c.lot.set("BAD");
+         auto c = stkavail_test::StkavailCall::of("2", "", "BAD-Q", "EXP-01", "BAD");
          c.run(STKAVAIL, &env, &dbc);
          return c.code();
        },

@@ -43,12 +43,7 @@ FaultCall stkavail(const std::string& function, const std::string& group, const 
                    const std::string& location, const std::string& lot) {
   return {"STKAVAIL " + function + " " + group + item + " " + location + " " + lot, true,
           function == "3" || function == "4" || function == "5", [=](SQLHENV env, SQLHDBC dbc) {
-            stkavail_test::StkavailCall c;
-            c.function_code.set(function);
-            c.group_code.set(group);
-            c.item_code.set(item);
-            c.location.set(location);
-            c.lot.set(lot);
+            auto c = stkavail_test::StkavailCall::of(function, group, item, location, lot);
             c.run(STKAVAIL, &env, &dbc);
             return c.code();
           }};
@@ -76,17 +71,8 @@ FaultCall lococcup(const std::string& function, const std::string& item,
 FaultCall rsvcheck(const db::SampleOrder& o) {
   // Order 13 has no reservations: it never reaches the stock table.
   return {"RSVCHECK " + o.order_number + " " + o.location_filter + " " + o.access_flag,
-          o.order_number != "0000000013", true, [=](SQLHENV env, SQLHDBC dbc) {
-            testing::OrderCheck c(o.order_number);
-            c.location_filter.set(o.location_filter);
-            c.access_flag.set(o.access_flag);
-            c.employee_registration.set(o.employee_registration);
-            RSVCHECK(c.order_number.data(), c.location_filter.data(), c.access_flag.data(),
-                     c.location_submit_flag.data(), c.user_context.data(),
-                     c.employee_registration.data(), c.return_code.data(), c.company.data(),
-                     c.unit.data(), c.db_kind.data(), &env, &dbc);
-            return std::string(c.return_code.view());
-          }};
+          o.order_number != "0000000013", true,
+          [=](SQLHENV env, SQLHDBC dbc) { return testing::OrderCheck(o).run(RSVCHECK, env, dbc); }};
 }
 
 // Calls whose answers, with nothing broken, cover "no stock", "no total", the codes of

@@ -19,18 +19,19 @@ class ReservationCheck : public EngineTest {
   std::string check(const std::string& order) {
     return OrderCheck(order).run(&RSVCHECK, database());
   }
+
+  // Every order of the sample data set answers the code it is made for.
+  void expect_sample_codes() {
+    for (const db::SampleOrder& o : db::sample_orders()) {
+      SCOPED_TRACE(o.order_number + " " + o.description);
+      EXPECT_EQ(OrderCheck(o).run(&RSVCHECK, database()), o.expected_code);
+    }
+  }
 };
 
 TEST_P(ReservationCheck, EverySampleOrderGivesItsCode) {
   database().load_sample();
-  for (const db::SampleOrder& o : db::sample_orders()) {
-    SCOPED_TRACE(o.order_number + " " + o.description);
-    OrderCheck c(o.order_number);
-    c.location_filter.set(o.location_filter);
-    c.access_flag.set(o.access_flag);
-    c.employee_registration.set(o.employee_registration);
-    EXPECT_EQ(c.run(&RSVCHECK, database()), o.expected_code);
-  }
+  expect_sample_codes();
 }
 
 // The connection contract (stockloc.h): a row limit on the host's connection is not
@@ -46,14 +47,7 @@ TEST_P(ReservationCheck, AHostsRowLimitOrQueryTimeoutChangesNoAnswer) {
   ASSERT_TRUE(SQL_SUCCEEDED(limited));
   ASSERT_TRUE(SQL_SUCCEEDED(
       SQLSetConnectAttr(dbc, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(30), 0)));
-  for (const db::SampleOrder& o : db::sample_orders()) {
-    SCOPED_TRACE(o.order_number + " " + o.description);
-    OrderCheck c(o.order_number);
-    c.location_filter.set(o.location_filter);
-    c.access_flag.set(o.access_flag);
-    c.employee_registration.set(o.employee_registration);
-    EXPECT_EQ(c.run(&RSVCHECK, database()), o.expected_code);
-  }
+  expect_sample_codes();
 }
 
 TEST_P(ReservationCheck, ReservedEqualToAvailablePasses) {

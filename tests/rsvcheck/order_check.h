@@ -23,13 +23,25 @@ struct OrderCheck {
 
   explicit OrderCheck(const std::string& order) : order_number(order) {}
 
-  // The return code the check answers.
-  std::string run(stockloc_rsvcheck_fn entry, testsupport::TestDatabase& db) {
+  // A check of the sample data set, with its request fields.
+  explicit OrderCheck(const db::SampleOrder& o) : order_number(o.order_number) {
+    location_filter.set(o.location_filter);
+    access_flag.set(o.access_flag);
+    employee_registration.set(o.employee_registration);
+  }
+
+  // The return code the check answers, on the handles at these addresses.
+  std::string run_with(stockloc_rsvcheck_fn entry, SQLHENV* env, SQLHDBC* dbc) {
     entry(order_number.data(), location_filter.data(), access_flag.data(),
           location_submit_flag.data(), user_context.data(), employee_registration.data(),
-          return_code.data(), company.data(), unit.data(), db_kind.data(), db.env_handle(),
-          db.conn_handle());
+          return_code.data(), company.data(), unit.data(), db_kind.data(), env, dbc);
     return std::string(return_code.view());
+  }
+  std::string run(stockloc_rsvcheck_fn entry, SQLHENV env, SQLHDBC dbc) {
+    return run_with(entry, &env, &dbc);
+  }
+  std::string run(stockloc_rsvcheck_fn entry, testsupport::TestDatabase& db) {
+    return run_with(entry, db.env_handle(), db.conn_handle());
   }
 };
 

@@ -31,6 +31,18 @@ struct StkavailCall {
   Text<STOCKLOC_UNIT_LEN> unit{"NORTE"};
   Text<STOCKLOC_DB_KIND_LEN> db_kind;
 
+  // A call of `function` with the given keys and the defaults for the rest.
+  static StkavailCall of(std::string_view function, std::string_view group, std::string_view item,
+                         std::string_view location, std::string_view lot) {
+    StkavailCall c;
+    c.function_code.set(function);
+    c.group_code.set(group);
+    c.item_code.set(item);
+    c.location.set(location);
+    c.lot.set(lot);
+    return c;
+  }
+
   int run(stockloc_stkavail_fn entry, SQLHENV* env, SQLHDBC* conn) {
     return entry(function_code.data(), group_code.data(), item_code.data(), location.data(),
                  lot.data(), entry_date.data(), quantity.data(), location_class.data(),

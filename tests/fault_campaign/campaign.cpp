@@ -166,6 +166,41 @@ Outcome run_campaign(CampaignDriver& driver, const std::string& label, const Ent
   return out;
 }
 
+int check_failed_bindings(CampaignDriver& driver, const std::string& label, const EntryCall& call,
+                          std::string_view statements) {
+  struct Binding {
+    std::size_t call;      // its number among all calls of the clean run (1-based)
+    std::size_t executed;  // statements executed up to it
+    std::string where;
+  };
+  const RunRecord clean = driver.run(call, {});
+  EXPECT_EQ(clean.code, "00000") << label << ": the clean run must pass";
+  std::vector<Binding> bindings;
+  std::map<SQLHSTMT, std::string> text_of;
+  std::size_t executed = 0;
+  for (std::size_t k = 0; k < clean.events.size(); ++k) {
+    const Event& e = clean.events[k];
+    if (e.call == Call::exec_direct) {
+      text_of[e.handle] = e.text;
+      ++executed;
+    }
+    if (e.call == Call::bind_col && text_of[e.handle].rfind(statements, 0) == 0)
+      bindings.push_back(
+          {k + 1, executed,
+           label + ", column " + std::to_string(e.args.at(0)) + " of [" + text_of[e.handle] + "]"});
+  }
+  for (const Binding& b : bindings) {
+    const RunRecord r = driver.run(call, {{std::nullopt, b.call, false, SQL_ERROR}});
+    std::size_t ran = 0;
+    for (const Event& e : r.events) ran += e.call == Call::exec_direct ? 1 : 0;
+    EXPECT_EQ(r.code, "09999") << b.where;
+    EXPECT_EQ(r.reports.size(), 1u) << b.where;
+    EXPECT_EQ(ran, b.executed) << b.where << ": a statement ran after it";
+    EXPECT_EQ(r.open_statements, 0) << b.where;
+  }
+  return static_cast<int>(bindings.size());
+}
+
 void report(const std::string& title,
             const std::vector<std::pair<std::string, Outcome>>& functions) {
   Outcome all;

@@ -22,6 +22,7 @@
 #include <sql.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interposer/fault_injector.h"
@@ -59,6 +60,13 @@ struct Outcome {
 // The whole campaign of one call; `label` names it in failures.
 Outcome run_campaign(CampaignDriver& driver, const std::string& label,
                      const entry_calls::EntryCall& call);
+
+// The binding of each column of each statement whose text starts with `statements`, in the
+// clean run of `call`, made to fail in turn: the answer is "09999", the binding is the one
+// report, no statement runs after that statement, and none is left open, so nothing of its
+// rows reaches a check or a called program. Returns the number of bindings failed.
+int check_failed_bindings(CampaignDriver& driver, const std::string& label,
+                          const entry_calls::EntryCall& call, std::string_view statements);
 
 // Prints the points per function of one entry and records them as test properties
 // (once_points, persistent_points, runs).

@@ -70,5 +70,16 @@ TEST(FaultCampaign, Rsvcheck) {
          {{"order", run_campaign(driver, "RSVCHECK", with_option(entry_calls::rsvcheck_call()))}});
 }
 
+// RSVCHECK's own queries (item, location, new lots), each column's binding failing in turn:
+// AUXPROGB used to receive the item of an earlier statement's last row, and AUXPROGA a
+// quantity as a location.
+TEST(FaultCampaign, AFailedBindingOfAnyColumnOfRsvchecksQueriesIsAFailedRead) {
+  FakeDriver driver;
+  const int bindings =
+      check_failed_bindings(driver, "RSVCHECK", entry_calls::rsvcheck_call(), "SELECT AOERE_");
+  EXPECT_EQ(bindings, 2 + 15 + 2 * 2);  // the new-lot query runs for both locations
+  RecordProperty("bindings", bindings);
+}
+
 }  // namespace
 }  // namespace stockloc::fault_campaign

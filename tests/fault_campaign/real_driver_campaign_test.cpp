@@ -121,5 +121,15 @@ TEST(RealDriverFaultCampaign, Rsvcheck) {
                                          with_option(rsvcheck_call("0000000014", "EXP%")))}});
 }
 
+// RSVCHECK's own queries (item, location, new lots), each column's binding failing in turn:
+// AUXPROGB used to receive the item of an earlier statement's last row, and AUXPROGA a
+// quantity as a location.
+TEST(RealDriverFaultCampaign, AFailedBindingOfAnyColumnOfRsvchecksQueriesIsAFailedRead) {
+  const int bindings =
+      check_failed_bindings(driver(), "RSVCHECK", rsvcheck_call("0000000001", ""), "SELECT AOERE_");
+  EXPECT_EQ(bindings, 2 + 15 + 2);  // new lots are looked for at R01 only
+  RecordProperty("bindings", bindings);
+}
+
 }  // namespace
 }  // namespace stockloc::fault_campaign

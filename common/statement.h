@@ -115,6 +115,11 @@ class Statement {
   // (or that it could only take cut to 18 characters) fails the read; the value is then
   // zero.
   Decimal number(const NumberText& column);
+  // The same as a measure keeps it (three decimals, no sign) but without the field's integer
+  // limit: the sums and totals that a call compares.
+  Decimal measure(const NumberText& column) {
+    return number(column).moved_unsigned(STOCKLOC_MEASURE_DECIMALS);
+  }
   // The same, moved into a field under the move rule.
   template <class Target>
   void convert(const NumberText& column, Target& target) {

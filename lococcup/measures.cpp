@@ -17,10 +17,9 @@ void read_item_measures(CallContext& ctx, const Params& p, WorkingRecord& w) {
                 Column::number(unit_weight_text, scale::unit_measure),
                 Column::number(unit_area_text, scale::unit_measure)});
   if (st.fetch()) {
-    const int decimals = STOCKLOC_MEASURE_DECIMALS;
-    w.unit_volume = st.number(unit_volume_text).moved_unsigned(decimals);
-    w.unit_weight = st.number(unit_weight_text).moved_unsigned(decimals);
-    w.unit_area = st.number(unit_area_text).moved_unsigned(decimals);
+    w.unit_volume = st.measure(unit_volume_text);
+    w.unit_weight = st.measure(unit_weight_text);
+    w.unit_area = st.measure(unit_area_text);
   }
 }
 
@@ -43,10 +42,9 @@ void sum_location_load(CallContext& ctx, const Params& p, WorkingRecord& w) {
                 Column::number(volume_sum_text, scale::product),
                 Column::number(area_sum_text, scale::product)});
   if (st.fetch()) {
-    const int decimals = STOCKLOC_MEASURE_DECIMALS;
-    w.weight_sum = st.number(weight_sum_text).moved_unsigned(decimals);
-    w.volume_sum = st.number(volume_sum_text).moved_unsigned(decimals);
-    w.area_sum = st.number(area_sum_text).moved_unsigned(decimals);
+    w.weight_sum = st.measure(weight_sum_text);
+    w.volume_sum = st.measure(volume_sum_text);
+    w.area_sum = st.measure(area_sum_text);
   }
 }
 

@@ -28,8 +28,7 @@ void check_item_stock(WorkingRecord& w) {
     // Exact: an order may reserve more than a measure field holds. The available quantity
     // comes through STKAVAIL's field, which saturates: it is at least what it shows, so the
     // comparison can fail on saturation but never pass on it.
-    const Decimal reserved_quantity =
-        st.number(reserved_text).moved_unsigned(STOCKLOC_MEASURE_DECIMALS);
+    const Decimal reserved_quantity = st.measure(reserved_text);
 
     if (ctx.ok()) ask_auxproga(w, "ADMAESTQ", row_item.view());
 

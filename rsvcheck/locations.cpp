@@ -89,12 +89,11 @@ void collect_locations(WorkingRecord& w) {
                 Column::number(row.max_volume_text, scale::measure),
                 Column::number(row.max_area_text, scale::measure), Column::text(row.status)});
   st.for_each_row_while_ok([&] {
-    const int decimals = STOCKLOC_MEASURE_DECIMALS;
     LocationEntry reserved;
     reserved.location = row.location;
-    reserved.volume = st.number(row.volume_text).moved_unsigned(decimals);
-    reserved.weight = st.number(row.weight_text).moved_unsigned(decimals);
-    reserved.area = st.number(row.area_text).moved_unsigned(decimals);
+    reserved.volume = st.measure(row.volume_text);
+    reserved.weight = st.measure(row.weight_text);
+    reserved.area = st.measure(row.area_text);
     st.convert(row.max_weight_text, reserved.max_weight);
     st.convert(row.max_volume_text, reserved.max_volume);
     st.convert(row.max_area_text, reserved.max_area);

@@ -1,7 +1,7 @@
 // The filter builders of the stock totals: whatever the caller's fields hold, the text of a
 // piece is one of the fixed texts (it depends on the class, the access flag and where "%",
 // "_" and spaces stand, never on other characters), each value is bound as the field or the
-// pattern trimmed, and there is one marker per value.
+// pattern trimmed (a LIKE pattern with "!" doubled), and there is one marker per value.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -52,8 +52,19 @@ std::string trimmed(std::string_view v) {
   return std::string(v.substr(0, v.find_last_not_of(' ') + 1));
 }
 
+// A LIKE pattern is bound with its escape character "!" doubled.
+std::string escaped(std::string_view v) {
+  std::string out;
+  for (char c : v) {
+    if (c == '!') out += '!';
+    out += c;
+  }
+  return out;
+}
+
 bool bound_as(std::string_view value, std::string_view field) {
-  return value == field || value == trimmed(field);
+  return value == field || value == trimmed(field) || value == escaped(field) ||
+         value == escaped(trimmed(field));
 }
 
 }  // namespace

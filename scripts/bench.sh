@@ -179,6 +179,8 @@ if step throughput; then
         log "throughput: this stockloc has no --jobs; not measured"
     fi
     scripts/bench-tables.sh throughput "$results/throughput.csv" >"$results/throughput.md"
+    [[ $(wc -l <"$results/throughput.csv") -le 1 ]] ||
+        gnuplot -e "results='$results'" bench/throughput.gp
 fi
 
 if step callgrind; then

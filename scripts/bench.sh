@@ -149,13 +149,14 @@ if step floor; then
 fi
 
 if step throughput; then
-    # The CLI's batch over the first background orders (10 rows each) of the largest data sets,
-    # with 1, 2, 4, 8 and all cores' worth of connections.
+    # The CLI's batch over the benchmark's eight orders of 10 rows (each passes every check,
+    # so all three phases run), repeated, on the largest data sets, with 1, 2, 4, 8 and all
+    # cores' worth of connections.
     orders=${STOCKLOC_BENCH_ORDERS:-600}
     echo "engine,shape,stock_rows,jobs,orders,seconds,orders_per_s" >"$results/throughput.csv"
     if "$build/stockloc" check-order --help 2>&1 | grep -q -- --jobs; then
         log "throughput ($orders orders of 10 rows, $largest stock rows)"
-        seq 1 "$orders" >"$work/orders.txt"
+        for ((i = 0; i < orders; ++i)); do echo $((9000000100 + i % 8)); done >"$work/orders.txt"
         for shape in $shapes; do
             for engine in sqlite postgresql; do
                 if [[ $engine == sqlite ]]; then

@@ -36,7 +36,7 @@ void configure_session(SQLHDBC dbc, Engine engine);
 // same without them); the project's hosts (the CLI, the tests, the benchmark) set them. SQLite:
 // the file read through a memory map of up to 1 GiB (PRAGMA mmap_size) and a page cache of
 // 64 MiB (cache_size, per connection) in place of 2 MiB. At a million stock rows they make the
-// calls 1.1 to 4x faster (docs/performance.md). Nothing on the others.
+// calls up to 4x faster (docs/performance.md). Nothing on the others.
 void tune_session(SQLHDBC dbc, Engine engine);
 
 // Gathers the planner's statistics of the tables, after they were filled (ANALYZE).

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 
 #include "db/loader.h"
+#include "host/batch.h"
 #include "host/entry_command.h"
+#include "host/explain.h"
 #include "host/failure.h"
 #include "host/order_check.h"
 #include "host/order_table.h"
@@ -27,7 +30,13 @@ int run_check_order(std::span<const std::string> words);
 const std::vector<OptionSpec> kListOptions = {
     {"orders", "FILE|-", "check every order number of FILE (one a line; - = standard input)"},
     {"sample", "", "check every order of the sample data set with the request it is made for"},
-    {"fail-list", "FILE", "with --orders: write the orders that did not answer 00000 to FILE"},
+    {"fail-list", "FILE", "write the orders of the list that did not answer 00000 to FILE"},
+    {"explain", "",
+     "with ORDER: after the answer, the order's items and locations with the figures that "
+     "decided it, the failed check marked"},
+    {"jobs", "N",
+     "check the list on N connections at once (default: the number of cores, at most what the "
+     "server accepts); the results keep the order of the list"},
 };
 
 // The request fields: every option of RSVCHECK's table.
@@ -39,38 +48,31 @@ bool request_option(std::string_view name) {
   return false;
 }
 
-// A line of a list: an order number, or the reason it is not one.
-struct ListedOrder {
-  std::size_t line = 0;
-  std::string text;
-  std::optional<FieldRecord> record;
-  std::string error;
-};
-
 // Reads the next order of `in`, skipping blank lines and comments; nothing at the end.
-std::optional<ListedOrder> next_order(std::istream& in, std::size_t& line,
-                                      const FieldRecord& request) {
+std::optional<BatchItem> next_order(std::istream& in, std::size_t& line,
+                                    const FieldRecord& request) {
   std::string text;
   while (std::getline(in, text)) {
     ++line;
     const std::size_t begin = text.find_first_not_of(" \t\r");
     if (begin == std::string::npos || text[begin] == '#') continue;
-    text = text.substr(begin, text.find_last_not_of(" \t\r") + 1 - begin);
-    ListedOrder order{line, text, std::nullopt, {}};
+    BatchItem item;
+    item.line = line;
+    item.text = text.substr(begin, text.find_last_not_of(" \t\r") + 1 - begin);
     try {
       FieldRecord record = request;
-      record.set("order_number", text, "order");
-      order.record = std::move(record);
+      record.set("order_number", item.text, "order");
+      item.record = std::move(record);
     } catch (const Failure& e) {
-      order.error = e.what();
+      item.error = e.what();
     }
-    return order;
+    return item;
   }
   return std::nullopt;
 }
 
 // The list's stream: standard input for "-", else the file (a usage error with the reason
-// when it cannot be read), and its number of lines when that is known beforehand.
+// when it cannot be read), and its number of orders when that is known beforehand.
 std::istream& open_list(const std::string& name, std::ifstream& file,
                         std::optional<std::size_t>& lines) {
   if (name == "-") return std::cin;
@@ -82,15 +84,36 @@ std::istream& open_list(const std::string& name, std::ifstream& file,
   if (std::filesystem::is_regular_file(name, ec)) {
     std::size_t count = 0;
     std::string text;
-    while (std::getline(file, text))
-      if (text.find_first_not_of(" \t\r") != std::string::npos &&
-          text[text.find_first_not_of(" \t\r")] != '#')
-        ++count;
+    while (std::getline(file, text)) {
+      const std::size_t begin = text.find_first_not_of(" \t\r");
+      if (begin != std::string::npos && text[begin] != '#') ++count;
+    }
     lines = count;
     file.clear();
     file.seekg(0);
   }
   return file;
+}
+
+// The items of the sample: each order with the request it is made for.
+std::vector<BatchItem> sample_items(const FieldRecord& request) {
+  std::vector<BatchItem> items;
+  for (const db::SampleOrder& order : db::sample_orders()) {
+    FieldRecord record = request;
+    record.set("order_number", order.order_number, "sample order");
+    if (!order.location_filter.empty())
+      record.set("location_filter", order.location_filter, "sample location filter");
+    record.set("access_flag", order.access_flag, "sample access flag");
+    if (!order.employee_registration.empty())
+      record.set("employee_registration", order.employee_registration, "sample employee");
+    BatchItem item;
+    item.text = order.order_number;
+    item.record = std::move(record);
+    item.note = order.description;
+    item.expected = order.expected_code;
+    items.push_back(std::move(item));
+  }
+  return items;
 }
 
 // A report with the list's columns (for the CSV header).
@@ -101,38 +124,23 @@ CallReport list_columns(const FieldRecord& request) {
   return columns;
 }
 
-int run_sample(Session& session, const FieldRecord& request,
-               const std::optional<std::string>& fail_list) {
-  const std::vector<db::SampleOrder> orders = db::sample_orders();
-  OrderTable table(std::cout, session.format(), session.quiet(), orders.size(),
-                   list_columns(request));
-  for (const db::SampleOrder& order : orders) {
-    FieldRecord record = request;
-    record.set("order_number", order.order_number, "sample order");
-    if (!order.location_filter.empty())
-      record.set("location_filter", order.location_filter, "sample location filter");
-    record.set("access_flag", order.access_flag, "sample access flag");
-    if (!order.employee_registration.empty())
-      record.set("employee_registration", order.employee_registration, "sample employee");
-    table.add(check_order(session, session.connection(), std::move(record)), order.description,
-              order.expected_code);
-  }
+// Checks the items `next` gives on `jobs` connections; the exit status.
+int run_list(Session& session, std::optional<std::size_t> jobs, std::optional<std::size_t> total,
+             const FieldRecord& request, const std::function<std::optional<BatchItem>()>& next,
+             const std::optional<std::string>& fail_list, bool sample) {
+  BatchSettings settings;
+  settings.jobs = jobs ? *jobs : default_jobs(session.connection());
+  if (total) settings.jobs = std::max<std::size_t>(1, std::min(settings.jobs, *total));
+  OrderTable table(std::cout, session.format(), session.quiet(), total, list_columns(request));
+  const BatchOutcome outcome = run_batch(session, settings, next, table);
   table.finish(fail_list);
-  return table.all_expected() ? kExitOk : kExitCodeSet;
-}
-
-int run_list(Session& session, const FieldRecord& request, std::istream& in,
-             std::optional<std::size_t> lines, const std::optional<std::string>& fail_list) {
-  Connection& connection = session.connection();
-  OrderTable table(std::cout, session.format(), session.quiet(), lines, list_columns(request));
-  std::size_t line = 0;
-  while (std::optional<ListedOrder> order = next_order(in, line, request)) {
-    if (order->record)
-      table.add(check_order(session, connection, std::move(*order->record)));
-    else
-      table.add_invalid(order->line, order->text, order->error);
+  if (!outcome.reason.empty()) {
+    std::string orders;
+    for (const std::string& order : outcome.unchecked) orders += " " + order;
+    unreachable(outcome.reason + "\n" + std::to_string(outcome.unchecked.size()) + " order" +
+                (outcome.unchecked.size() == 1 ? "" : "s") + " not checked:" + orders);
   }
-  table.finish(fail_list);
+  if (sample) return table.all_expected() ? kExitOk : kExitCodeSet;
   return table.all_ok() ? kExitOk : kExitCodeSet;
 }
 
@@ -154,6 +162,14 @@ int run_check_order(std::span<const std::string> words) {
   const std::optional<std::string> fail_list = arguments->value("fail-list");
   if (fail_list && positional.size() == 1)
     usage_error("--fail-list goes with a list of orders (--orders or --sample)");
+  if (arguments->given("explain") && positional.size() != 1)
+    usage_error("--explain goes with one order number");
+  std::optional<std::size_t> jobs;
+  if (const auto value = arguments->value("jobs")) {
+    if (positional.size() == 1)
+      usage_error("--jobs goes with a list of orders (--orders or --sample)");
+    jobs = static_cast<std::size_t>(whole_number_option("jobs", *value, 1, 1000));
+  }
 
   FieldRecord request(kRsvcheckEntry.fields);
   read_fields(request, *arguments);
@@ -164,10 +180,27 @@ int run_check_order(std::span<const std::string> words) {
   std::optional<std::size_t> lines;
   std::istream* in = list ? &open_list(*arguments->value("orders"), file, lines) : nullptr;
   Session session(options, kRsvcheckEntry.program);
-  if (sample) return run_sample(session, request, fail_list);
-  if (list) return run_list(session, request, *in, lines, fail_list);
+  if (sample) {
+    std::vector<BatchItem> items = sample_items(request);
+    const std::size_t total = items.size();
+    std::size_t at = 0;
+    return run_list(
+        session, jobs, total, request,
+        [&]() -> std::optional<BatchItem> {
+          if (at == items.size()) return std::nullopt;
+          return std::move(items[at++]);
+        },
+        fail_list, true);
+  }
+  if (list) {
+    std::size_t line = 0;
+    return run_list(
+        session, jobs, lines, request, [&] { return next_order(*in, line, request); }, fail_list,
+        false);
+  }
 
-  const CallReport report = check_order(session, session.connection(), request);
+  CallReport report = check_order(session, session.connection(), request);
+  if (arguments->given("explain")) explain_order(session, session.connection(), request, report);
   if (!session.quiet()) print_report(std::cout, report, session.format());
   return report.ok() ? kExitOk : kExitCodeSet;
 }

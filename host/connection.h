@@ -10,6 +10,7 @@
 
 #include <sql.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -18,20 +19,31 @@
 
 namespace stockloc::host {
 
-// The one place where the host prepares a connection for the entries, right after it
-// connects: every session setting and connection attribute the entries rely on is set here
-// (db::configure_session, and db::tune_session for a large database), and nowhere else.
-void prepare_connection(SQLHDBC dbc, std::optional<db::Engine> engine);
-
 struct ConnectionOptions {
-  std::optional<std::string> connect;     // --connect
-  std::optional<std::string> dsn;         // --dsn
-  std::optional<std::string> trace_file;  // --trace
+  std::optional<std::string> connect = {};     // --connect
+  std::optional<std::string> dsn = {};         // --dsn
+  std::optional<std::string> trace_file = {};  // --trace
+  std::optional<int> timeout = {};             // --timeout SECONDS
 };
+
+// The one place where the host prepares a connection for the entries, right after it
+// connects: every session setting and connection attribute the entries rely on or the
+// options ask for is set here, and nowhere else.
+//   - the session settings under which every engine answers alike (db::configure_session),
+//     and those that make a large database faster to read (db::tune_session);
+//   - --timeout: SQL_ATTR_QUERY_TIMEOUT on the connection, which psqlODBC hands to every
+//     statement allocated on it (a statement past it fails with 57014); MariaDB's driver does
+//     not, so the session's max_statement_time and lock wait timeouts are set too; on SQLite
+//     the driver's busy timeout (the Timeout attribute, set when connecting) bounds the wait
+//     for a lock.
+void prepare_connection(SQLHDBC dbc, std::optional<db::Engine> engine,
+                        const ConnectionOptions& options);
 
 class Connection {
  public:
-  explicit Connection(const ConnectionOptions& options);
+  // `attempt` > 0 reconnects: where the connection string lists several hosts
+  // (Servername/Server=a,b,c), the attempt-th next one is tried first.
+  explicit Connection(const ConnectionOptions& options, std::size_t attempt = 0);
 
   SQLHDBC dbc() const { return connection_->dbc(); }
   // The handles by address, as the entries take them.
@@ -41,6 +53,14 @@ class Connection {
   std::optional<db::Engine> engine() const { return engine_; }
   // What the connection reaches, for messages (a password shown as "***").
   const std::string& description() const { return description_; }
+
+  // Whether the connection is gone: the driver says it is dead (SQL_ATTR_CONNECTION_DEAD;
+  // psqlODBC and MariaDB's driver say so after a call failed with a lost server), or a
+  // "SELECT 1" on it fails.
+  bool lost() const;
+  // How many more connections the server accepts (PostgreSQL, MariaDB), or nothing when it
+  // sets no limit or does not say.
+  std::optional<std::size_t> free_connections() const;
 
  private:
   std::optional<db::Connection> connection_;

@@ -138,7 +138,7 @@ void OrderTable::finish(const std::optional<std::string>& fail_list) {
                  {"unexpected", unexpected_},
                  {"without_reservations", without_reservations_},
                  {"seconds", std::round(seconds * 1000) / 1000},
-                 {"orders_per_second", std::round(rate)}};
+                 {"orders_per_second", static_cast<long long>(std::round(rate))}};
     if (!fail_list) summary["not_ok"] = not_ok_;
     out_ << json_line(Json{{"summary", summary}}) << "\n";
     return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "host/failure.h"
 
@@ -21,6 +22,8 @@ const std::vector<OptionSpec>& session_options() {
         {"connect", "STRING", "ODBC connection string (default: the embedded sample database)"},
         {"dsn", "NAME", "ODBC data source name"},
         {"trace", "FILE", "write the driver manager's trace of every ODBC call to FILE"},
+        {"timeout", "SECONDS",
+         "a statement of the entries that runs longer fails (a failed read, 09999)"},
         {"suite-root", "DIR", "the folder that holds PGMS/ (default: found beside the executable)"},
         {"json", "", "one JSON object per result, on one line"},
         {"csv", "", "CSV: a header line, then one line per result"},
@@ -32,12 +35,27 @@ const std::vector<OptionSpec>& session_options() {
   return options;
 }
 
+long long whole_number_option(std::string_view option, std::string_view value, long long least,
+                              long long most) {
+  long long number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+      value.front() == '-' || number < least || number > most)
+    usage_error("--" + std::string(option) + ": \"" + std::string(value) +
+                "\" is not a whole number from " + std::to_string(least) + " to " +
+                std::to_string(most));
+  return number;
+}
+
 SessionOptions read_session_options(const Arguments& arguments) {
   SessionOptions options;
   options.connection = {arguments.value("connect"), arguments.value("dsn"),
                         arguments.value("trace")};
   if (options.connection.connect && options.connection.dsn)
     usage_error("--connect and --dsn exclude each other");
+  if (const auto timeout = arguments.value("timeout"))
+    options.connection.timeout =
+        static_cast<int>(whole_number_option("timeout", *timeout, 1, 86400));
   options.suite_root = arguments.value("suite-root");
   if (arguments.given("json") && arguments.given("csv"))
     usage_error("--json and --csv exclude each other");

@@ -34,6 +34,11 @@ struct SessionOptions {
   bool quiet = false;  // nothing on standard output: the exit status answers
 };
 
+// The value of a whole-number option (--jobs, --timeout) from `least` to `most`; a usage
+// error otherwise.
+long long whole_number_option(std::string_view option, std::string_view value, long long least,
+                              long long most);
+
 // Checks the session options (--connect and --dsn exclude each other, --json and --csv).
 SessionOptions read_session_options(const Arguments& arguments);
 

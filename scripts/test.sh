@@ -11,7 +11,9 @@
 # (25432), STOCKLOC_PG_STANDBY_PORT (25433), STOCKLOC_MARIADB_PORT (23306), and those of
 # scripts/galera-cluster.sh (25061-25063, 25571-25573, 25581-25583, 25591-25593) and
 # scripts/pg-cluster.sh (25441-25443, 25998, 25999): by default in the thousand of
-# STOCKLOC_PG_PORT, below the range of ports the kernel hands to outgoing connections. The clusters come up while the build runs.
+# STOCKLOC_PG_PORT, below the range of ports the kernel hands to outgoing connections, and
+# STOCKLOC_PG_SPARE_PORT (25434, in the same thousand) for the private server that the batch
+# tests of the host stop and start themselves. The clusters come up while the build runs.
 # Arguments go to ctest. Then, with the servers still up: the whole suite again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer,
 # and a short run of every fuzz target. Last, the Debian packages: built, checked with lintian,
@@ -93,6 +95,7 @@ export STOCKLOC_TEST_GALERA_READER=${galera[1]}
 export STOCKLOC_TEST_PG_POOL_PRIMARY=${pg_cluster[0]}
 export STOCKLOC_TEST_PG_POOL=${pg_cluster[3]}
 export STOCKLOC_TEST_ENGINES=sqlite,postgresql,mariadb,pg-standby,pg-readonly,galera,pg-pool
+export STOCKLOC_TEST_PG_SPARE_PORT=${STOCKLOC_PG_SPARE_PORT:-$((port_block + 434))}
 
 (cd build && ctest --output-on-failure -j"$(nproc)" "$@") | tee "$work/ctest.log"
 scripts/sanitize.sh | tee "$work/ctest-sanitized.log"

@@ -34,4 +34,31 @@ inline RunOptions with_environment(std::map<std::string, std::string> environmen
 
 RunResult run(const std::vector<std::string>& argv, const RunOptions& options = {});
 
+// A program that runs while the test talks to it: its standard input and output are pipes,
+// its standard error goes to a file read at the end.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv,
+          const std::map<std::string, std::string>& environment = {});
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  void write(const std::string& text);
+  void close_input();
+  // Waits until the program has printed `count` lines in all (or ended); returns them all.
+  std::vector<std::string> lines(std::size_t count);
+  // Closes its input, waits for the end; out holds every line printed.
+  RunResult finish();
+
+ private:
+  bool read_some(int timeout_ms);
+
+  int pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string err_path_;
+  std::string out_text_;
+};
+
 }  // namespace stockloc::testing_host

@@ -84,6 +84,67 @@ TEST_F(HostTest, CheckOrderGivesTheCodeAndItsExitStatus) {
   EXPECT_THAT(text.out, HasSubstr("note: the order has no reservations"));
 }
 
+struct ExplainCase {
+  std::string order;
+  std::string code;
+  std::string item;      // the item marked, or empty
+  std::string location;  // the location marked, or empty
+  std::string check;     // the location's check marked
+};
+
+TEST_F(HostTest, ExplainShowsWhatDecidedTheAnswer) {
+  const ExplainCase cases[] = {
+      {"1", "00000", "", "", ""},
+      {"2", "00490", "PECA-D", "", ""},
+      {"3", "01097", "", "R-INAT", "status"},
+      {"4", "01098", "", "PICK-01", "kind"},
+      {"5", "01099", "", "EXP-OLD", "kind"},
+      {"10", "01494", "", "R06", "weight"},
+      {"11", "01495", "", "R07", "volume"},
+      {"12", "01496", "", "R08", "area"},
+  };
+  for (const ExplainCase& c : cases) {
+    const RunResult r = stockloc({"check-order", c.order, "--explain", "--json"});
+    ASSERT_EQ(r.status, c.code == "00000" ? 0 : 1) << c.order << r.err;
+    const Json report = parse_json(r.out);
+    EXPECT_EQ(report["return_code"], c.code);
+    const Json& explain = report["explain"];
+    std::string marked_item, marked_location, marked_check;
+    for (const Json& item : explain["items"]) {
+      EXPECT_TRUE(item["reserved"].is_number());
+      EXPECT_EQ(item["stkavail_return_code"], "00000");
+      if (item["failed"]) marked_item = item["item"];
+    }
+    for (const Json& location : explain["locations"]) {
+      for (const char* measure : {"weight", "volume", "area"})
+        EXPECT_EQ(location[measure]["total"].get<double>(),
+                  location[measure]["stored"].get<double>() +
+                      location[measure]["reserved"].get<double>());
+      if (!location["failed"].is_null()) {
+        marked_location = location["location"];
+        marked_check = location["failed"];
+      }
+    }
+    EXPECT_EQ(marked_item, c.item) << c.order;
+    EXPECT_EQ(marked_location, c.location) << c.order;
+    EXPECT_EQ(marked_check, c.check) << c.order;
+  }
+  // Order 2: the item that fails, with the entry's own figures: 20 reserved, 5 available.
+  const RunResult text = stockloc({"check-order", "2", "--explain"});
+  EXPECT_THAT(text.out, HasSubstr("item PECA-D: reserved 20.000, available 5.000   <<< 00490"));
+  // Order 10: R06, stored 30 plus reserved above its maximum.
+  EXPECT_THAT(stockloc({"check-order", "10", "--explain"}).out, HasSubstr("<<< 01494 weight"));
+  // A check whose figures are not shown says so; an order without reservations says so.
+  EXPECT_THAT(stockloc({"check-order", "8", "--explain"}).out,
+              HasSubstr("01498 comes from a check whose figures are not shown here"));
+  const RunResult none = stockloc({"check-order", "99999", "--explain", "--json"});
+  EXPECT_EQ(parse_json(none.out)["explain"]["reservations"], 0);
+  EXPECT_THAT(stockloc({"check-order", "99999", "--explain"}).out,
+              HasSubstr("0 reservation rows: the order has no reservations"));
+  EXPECT_THAT(stockloc({"check-order", "--sample", "--explain"}).err,
+              HasSubstr("--explain goes with one order number"));
+}
+
 TEST_F(HostTest, TextReportShowsCodeMeaningAndResult) {
   const RunResult r = stockloc({"check-order", "2"});
   ASSERT_EQ(r.status, 1) << r.err;

@@ -6,12 +6,14 @@
 
 namespace stockloc::db {
 
+// SQLAllocStmt and SQLFreeStmt(SQL_DROP), as the entries allocate and drop theirs: so the
+// interposer (common/odbc_functions.h) sees the whole life of every statement of the process
+// and a trace records the host's statements as it records the entries'.
 Statement::Statement(SQLHDBC dbc) {
-  check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &handle_), SQL_HANDLE_DBC, dbc,
-        "allocating a statement");
+  check(SQLAllocStmt(dbc, &handle_), SQL_HANDLE_DBC, dbc, "allocating a statement");
 }
 
-Statement::~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, handle_); }
+Statement::~Statement() { SQLFreeStmt(handle_, SQL_DROP); }
 
 void Statement::execute_direct(std::string_view sql) {
   std::string text(sql);

@@ -8,6 +8,7 @@
 #include "db/connection_string.h"
 #include "host/embedded_database.h"
 #include "host/failure.h"
+#include "host/trace.h"
 
 namespace stockloc::host {
 
@@ -95,13 +96,14 @@ Connection::Connection(const ConnectionOptions& options, std::size_t attempt) {
         db::with_attribute(connection_string, "Timeout", std::to_string(*options.timeout * 1000));
   description_ = db::redacted(connection_string);
   try {
-    const db::ConnectionSettings settings{options.trace_file};
+    const db::ConnectionSettings settings{options.odbc_trace_file};
     connection_.emplace(connection_string, settings);
     try {
       engine_ = db::detect_engine(connection_->dbc());
     } catch (const db::Error&) {
       engine_.reset();  // an engine the loader does not know: no session settings
     }
+    if (StatementTrace* trace = active_trace()) trace->note("connected: " + description_);
     prepare_connection(connection_->dbc(), engine_, options);
     // The embedded file is ours: one that is damaged anywhere is said so here, not taken for
     // a failed read of every check.

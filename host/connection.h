@@ -2,10 +2,10 @@
 //
 // The connection comes from --connect (an ODBC connection string), --dsn (a data source of
 // odbc.ini) or, with neither, the embedded SQLite sample database (embedded_database.h).
-// With --trace FILE the driver manager's own trace is switched on for the connection
+// With --odbc-trace FILE the driver manager's own trace is switched on for the connection
 // (SQL_ATTR_TRACEFILE, SQL_ATTR_TRACE) before it connects, so the file shows every ODBC call
-// of the host and of the entries. A connection that fails ends the command with exit status
-// 3 and the driver's diagnostics.
+// of the host and of the entries; --trace (trace.h) is the host's own. A connection that fails ends
+// the command with exit status 3 and the driver's diagnostics.
 #pragma once
 
 #include <sql.h>
@@ -20,10 +20,10 @@
 namespace stockloc::host {
 
 struct ConnectionOptions {
-  std::optional<std::string> connect = {};     // --connect
-  std::optional<std::string> dsn = {};         // --dsn
-  std::optional<std::string> trace_file = {};  // --trace
-  std::optional<int> timeout = {};             // --timeout SECONDS
+  std::optional<std::string> connect = {};          // --connect
+  std::optional<std::string> dsn = {};              // --dsn
+  std::optional<std::string> odbc_trace_file = {};  // --odbc-trace
+  std::optional<int> timeout = {};                  // --timeout SECONDS
 };
 
 // The one place where the host prepares a connection for the entries, right after it

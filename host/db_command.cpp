@@ -59,6 +59,7 @@ int run_db(std::span<const std::string> words) {
     usage_error("the db command is: stockloc db init [--sample] [--replace]");
   const SessionOptions session = read_session_options(*arguments);
   const ConnectionOptions& connection = session.connection;
+  const std::unique_ptr<StatementTrace> trace = start_traces(session);
 
   if (!connection.connect && !connection.dsn) {
     const std::filesystem::path path = embedded_database_path();

@@ -1,5 +1,7 @@
 #include "host/session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -21,7 +23,10 @@ const std::vector<OptionSpec>& session_options() {
     std::vector<OptionSpec> own = {
         {"connect", "STRING", "ODBC connection string (default: the embedded sample database)"},
         {"dsn", "NAME", "ODBC data source name"},
-        {"trace", "FILE", "write the driver manager's trace of every ODBC call to FILE"},
+        {"trace", "FILE",
+         "write every statement to FILE: the text with its bound values, each ODBC call's "
+         "result and time, the rows fetched (mode 0600)"},
+        {"odbc-trace", "FILE", "write the driver manager's own trace of every ODBC call to FILE"},
         {"timeout", "SECONDS",
          "a statement of the entries that runs longer fails (a failed read, 09999)"},
         {"suite-root", "DIR", "the folder that holds PGMS/ (default: found beside the executable)"},
@@ -50,7 +55,8 @@ long long whole_number_option(std::string_view option, std::string_view value, l
 SessionOptions read_session_options(const Arguments& arguments) {
   SessionOptions options;
   options.connection = {arguments.value("connect"), arguments.value("dsn"),
-                        arguments.value("trace")};
+                        arguments.value("odbc-trace")};
+  options.trace_file = arguments.value("trace");
   if (options.connection.connect && options.connection.dsn)
     usage_error("--connect and --dsn exclude each other");
   if (const auto timeout = arguments.value("timeout"))
@@ -65,8 +71,15 @@ SessionOptions read_session_options(const Arguments& arguments) {
   return options;
 }
 
+std::unique_ptr<StatementTrace> start_traces(const SessionOptions& options) {
+  if (options.connection.odbc_trace_file)
+    close(create_trace_file("odbc-trace", *options.connection.odbc_trace_file));
+  if (!options.trace_file) return nullptr;
+  return std::make_unique<StatementTrace>(*options.trace_file);
+}
+
 Session::Session(const SessionOptions& options, const SuiteProgram& program)
-    : options_(options), suite_(Suite::locate(options.suite_root)) {
+    : options_(options), trace_(start_traces(options)), suite_(Suite::locate(options.suite_root)) {
   entry(program);
 }
 

@@ -18,6 +18,7 @@
 #include "host/options.h"
 #include "host/report.h"
 #include "host/suite.h"
+#include "host/trace.h"
 
 namespace stockloc::host {
 
@@ -29,6 +30,7 @@ const std::vector<OptionSpec>& convention_options();
 
 struct SessionOptions {
   ConnectionOptions connection;
+  std::optional<std::string> trace_file;  // --trace (trace.h)
   std::optional<std::string> suite_root;
   OutputFormat format = OutputFormat::text;
   bool quiet = false;  // nothing on standard output: the exit status answers
@@ -41,6 +43,12 @@ long long whole_number_option(std::string_view option, std::string_view value, l
 
 // Checks the session options (--connect and --dsn exclude each other, --json and --csv).
 SessionOptions read_session_options(const Arguments& arguments);
+
+// Starts what the options ask to record before anything is loaded or connected: the trace
+// of --trace (kept by the returned object until it is destroyed), the file of --odbc-trace
+// created as a trace file is (0600, no symbolic link). A usage error when a file cannot be
+// written.
+std::unique_ptr<StatementTrace> start_traces(const SessionOptions& options);
 
 // The suite and the connections, open.
 class Session {
@@ -65,6 +73,7 @@ class Session {
 
  private:
   SessionOptions options_;
+  std::unique_ptr<StatementTrace> trace_;
   Suite suite_;
   std::map<std::string, void*, std::less<>> entries_;
   std::unique_ptr<Connection> connection_;

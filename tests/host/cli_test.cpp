@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST_F(HostTest, SampleRunAnswersEveryOrderWithItsCode) {
   const RunResult text = stockloc({"check-order", "--sample"});
@@ -517,12 +518,76 @@ TEST_F(HostTest, ProgressBarOnlyOnATerminal) {
   EXPECT_EQ(piped.err, "");
 }
 
-TEST_F(HostTest, TraceIsTheDriverManagersOwn) {
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(HostTest, TraceShowsEachStatementWithItsValuesResultsRowsAndTime) {
+  ASSERT_EQ(stockloc({"db", "init"}).status, 0);
   const fs::path trace = home() / "calls.log";
-  const RunResult r = stockloc({"check-order", "1", "--trace", trace.string()});
+  std::ofstream(trace) << "old content\n";
+  fs::permissions(trace, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read);
+  // A password in the connection string (the SQLite driver ignores it).
+  const std::string connect =
+      "Driver=SQLite3;Database=" + (home() / "sample.sqlite").string() + ";Pwd=secret-word";
+  const RunResult r =
+      stockloc({"check-order", "1", "--trace", trace.string(), "--connect", connect});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::ifstream in(trace);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Private to its owner, whatever the file was before.
+  EXPECT_EQ(fs::status(trace).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  const std::string text = file_text(trace);
+  EXPECT_THAT(text, Not(HasSubstr("old content")));
+  EXPECT_THAT(text, HasSubstr("-- connected: Driver=SQLite3;"));
+  EXPECT_THAT(text, HasSubstr("Pwd=***"));
+  EXPECT_THAT(text, Not(HasSubstr("secret-word")));
+  // Each statement in full, its bound values in place: RSVCHECK's location query is long.
+  EXPECT_THAT(text, HasSubstr("FROM VNDAOERE WHERE AOERE_EMPRESA = '01' AND AOERE_UNIDADE = "
+                              "'NORTE   ' AND AOERE_NUMERO_OE = '0000000001'"));
+  EXPECT_THAT(text, HasSubstr("ALOCA_MAX_AREA,ALOCA_STATUS ORDER BY 1,2"));
+  // Each call with its result and time, the rows fetched, the statement's time.
+  EXPECT_THAT(text, HasSubstr("   SQLExecDirect SQL_SUCCESS "));
+  EXPECT_THAT(text, HasSubstr("   SQLFetch SQL_NO_DATA "));
+  EXPECT_THAT(text, HasSubstr("   row 2: 'PECA-B          ', '5'"));
+  EXPECT_THAT(text,
+              testing::ContainsRegex("-- statement [0-9]+ \\(thread 1\\), [0-9.]+ ms, 2 rows"));
+
+  // A failed read is marked with the call that failed.
+  const RunResult empty =
+      stockloc({"check-order", "2", "--trace", trace.string(), "--connect",
+                "Driver=SQLite3;Database=" + (home() / "empty.sqlite").string()});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_THAT(file_text(trace), HasSubstr("SQLExecDirect SQL_ERROR"));
+  EXPECT_THAT(file_text(trace), HasSubstr(", FAILED\n"));
+}
+
+TEST_F(HostTest, TraceFileThatCannotBeWrittenIsRefused) {
+  const fs::path target = home() / "target.txt";
+  std::ofstream(target) << "keep me\n";
+  const fs::path link = home() / "link.log";
+  fs::create_symlink(target, link);
+  const RunResult linked = stockloc({"check-order", "1", "--trace", link.string()});
+  EXPECT_EQ(linked.status, 2);
+  EXPECT_THAT(linked.err,
+              HasSubstr("--trace: cannot write " + link.string() + ": it is a symbolic link"));
+  EXPECT_EQ(file_text(target), "keep me\n");
+  EXPECT_EQ(linked.out, "");
+
+  const RunResult missing = stockloc({"check-order", "1", "--trace", "/nonexistent/dir/t.log"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_THAT(missing.err, HasSubstr("--trace: cannot write /nonexistent/dir/t.log: No such file"));
+  const RunResult odbc = stockloc({"check-order", "1", "--odbc-trace", link.string()});
+  EXPECT_EQ(odbc.status, 2);
+  EXPECT_THAT(odbc.err, HasSubstr("--odbc-trace: cannot write"));
+}
+
+TEST_F(HostTest, OdbcTraceIsTheDriverManagersOwn) {
+  const fs::path trace = home() / "odbc.log";
+  const RunResult r = stockloc({"check-order", "1", "--odbc-trace", trace.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = file_text(trace);
   EXPECT_THAT(text, HasSubstr("SQLDriverConnect"));
   // The entries' own statements are in it: they call the same driver manager.
   EXPECT_THAT(text, HasSubstr("SQLExecDirect"));

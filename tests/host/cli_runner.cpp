@@ -162,19 +162,7 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
   const std::string out_path = temporary_file("");
   const std::string err_path = temporary_file("");
 
-  std::map<std::string, std::string> environment;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const auto equals = entry.find('=');
-    if (equals != std::string::npos)
-      environment[entry.substr(0, equals)] = entry.substr(equals + 1);
-  }
-  for (const auto& [key, value] : options.environment) environment[key] = value;
-  std::vector<std::string> env_text;
-  for (const auto& [key, value] : environment) env_text.push_back(key + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& entry : env_text) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  Environment environment(options.environment);
   std::vector<std::string> args = argv;
   std::vector<char*> argp;
   for (std::string& arg : args) argp.push_back(arg.data());
@@ -198,7 +186,8 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
   else
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_TRUNC, 0);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  const int spawned =
+      posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), environment.pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot run " + argv.front());
 

@@ -71,7 +71,12 @@ void prepare_connection(SQLHDBC dbc, std::optional<db::Engine> engine,
                         const ConnectionOptions& options) {
   if (engine) {
     db::configure_session(dbc, *engine);
-    db::tune_session(dbc, *engine);
+    try {
+      db::tune_session(dbc, *engine);
+    } catch (const db::Error&) {
+      // Only speed: a database that refuses it now (an SQLite file locked by another
+      // session, whose schema PRAGMA cache_size must read) is read without it.
+    }
   }
   if (options.timeout) {
     const auto seconds = static_cast<SQLULEN>(*options.timeout);

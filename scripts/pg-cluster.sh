@@ -54,8 +54,8 @@ pool_pid() {
 }
 # pgpool's own view of its backends: "id status role" per backend.
 pool_nodes() {
-    "$bin/psql" -X -q -tA -F ' ' -h 127.0.0.1 -p "$(recorded pool)" -U postgres -d postgres \
-        -c "SHOW pool_nodes" 2>/dev/null | awk '{ print $1, $4, $7 }'
+    PGCONNECT_TIMEOUT=5 timeout 10 "$bin/psql" -X -q -tA -F ' ' -h 127.0.0.1 -p "$(recorded pool)" \
+        -U postgres -d postgres -c "SHOW pool_nodes" 2>/dev/null | awk '{ print $1, $4, $7 }'
 }
 all_up() {
     local nodes
@@ -196,9 +196,22 @@ kill)
     [[ $# -eq 3 && ($3 == 1 || $3 == 2) ]] || usage
     pid_file=$dir/standby$3/postmaster.pid
     if pid=$(head -n 1 "$pid_file" 2>/dev/null) && kill -0 "$pid" 2>/dev/null; then
+        port=$(sed -n 4p "$pid_file")
         log "killing standby $3 (process $pid)"
         kill -KILL "$pid"
         while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+        # Its backends end as they notice. Then the lock files go: pg_ctl and the next start
+        # would take another process that comes to hold the same number for the server.
+        standby_dir=$(cd "$dir/standby$3" && pwd -P)
+        for _ in $(seq 1 200); do
+            left=0
+            for cwd in /proc/[0-9]*/cwd; do
+                [[ $(readlink "$cwd" 2>/dev/null) == "$standby_dir" ]] && { left=1; break; }
+            done
+            ((left)) || break
+            sleep 0.05
+        done
+        rm -f "$pid_file" "$socket_dir/.s.PGSQL.$port.lock"
     else
         log "standby $3 is not running"
     fi
@@ -206,8 +219,12 @@ kill)
 stop)
     if pid=$(pool_pid); then
         log "stopping pgpool"
-        kill -TERM "$pid"
+        # SIGINT: a fast shutdown, which does not wait for its clients.
+        children=$(pgrep -P "$pid" || true)
+        kill -INT "$pid"
         for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        # A child stuck on a backend that never answers ignores it.
+        for child in $pid $children; do kill -KILL "$child" 2>/dev/null || true; done
     fi
     for n in "${standbys[@]}"; do "$here/pg-standby.sh" stop "$dir/standby$n" || true; done
     "$here/pg-server.sh" stop "$dir/primary"

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "host/entries.h"
+#include "host/explain.h"
 #include "host/failure.h"
 #include "host/order_check.h"
 #include "host/serve/problem.h"
@@ -88,12 +89,17 @@ Api::Api(Session& session, ConnectionPool& pool, Metrics& metrics, std::size_t l
 Json Api::check_order(const Json& body, Deadline deadline) {
   const FieldRecord record = read_record(kRsvcheckEntry, body, {"explain"});
   require_fields(kRsvcheckEntry, record);
+  const auto explain = body.find("explain");
+  if (explain != body.end() && !explain->is_boolean())
+    throw invalid_body("\"explain\" must be true or false");
+  const bool explained = explain != body.end() && explain->get<bool>();
   ConnectionPool::Lease lease = pool_.acquire(deadline);
-  const CallReport report = pool_.call_with_retry(
+  CallReport report = pool_.call_with_retry(
       lease,
       [&](Connection& connection) { return host::check_order(session_, connection, record); },
       read_failed);
   metrics_.answer(report.entry, report.return_code);
+  if (explained) explain_order(session_, lease.connection(), record, report);
   return report_json(report);
 }
 

@@ -3,14 +3,15 @@
 // entries.h), makes the call on a pooled connection and answers the report the CLI prints
 // with --json.
 //
-//   check-order   {"order_number": "2", "location_filter": "R%", ...}
+//   check-order   {"order_number": "2", "location_filter": "R%", ..., "explain": true}
 //   check-orders  {"order_numbers": ["1", "2"], <the other fields of check-order>}
 //   occupancy     {"function_code": "1", "location": "R06", ...}
 //   stock         {"function_code": "3", "item_code": "PECA-A", ...}
 //
-// A value is a JSON string (a number is taken as the text JSON writes for it). A member that
-// is no field, or a value that does not fit its field, is a Problem (400) naming the field,
-// its kind and width, and no call is made; a database that cannot be reached is
+// With "explain": true the report holds what decided the order's answer, as --explain shows
+// it (explain.h). A value is a JSON string (a number is taken as the text JSON writes for it). A
+// member that is no field, or a value that does not fit its field, is a Problem (400) naming the
+// field, its kind and width, and no call is made; a database that cannot be reached is
 // DatabaseUnavailable (503). The database kind, when the request does not give it, is the
 // engine of the connection.
 #pragma once

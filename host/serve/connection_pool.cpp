@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <iostream>
 
-#include "db/error.h"
-#include "db/loader.h"
 #include "host/failure.h"
 
 namespace stockloc::host::serve {
@@ -22,9 +20,9 @@ ConnectionPool::ConnectionPool(ConnectionOptions options, std::size_t size, Metr
 
 ConnectionPool::~ConnectionPool() { close(); }
 
-std::unique_ptr<Connection> ConnectionPool::open() const {
+std::unique_ptr<Connection> ConnectionPool::open(std::size_t attempt) const {
   try {
-    return std::make_unique<Connection>(options_);
+    return std::make_unique<Connection>(options_, attempt);
   } catch (const Failure& failure) {
     // The message names the database: for the operator's log, never for a client.
     std::cerr << "stockloc serve: " << failure.what() << "\n";
@@ -98,7 +96,7 @@ Connection& ConnectionPool::Lease::connection() {
     slot = &pool_->slots_[slot_];
     if (*slot) return **slot;
   }
-  std::unique_ptr<Connection> fresh = pool_->open();
+  std::unique_ptr<Connection> fresh = pool_->open(pool_->reconnects_.fetch_add(1) + 1);
   std::lock_guard lock(pool_->mutex_);
   *slot = std::move(fresh);
   return **slot;
@@ -111,12 +109,7 @@ bool ConnectionPool::Lease::alive() {
     slot = &pool_->slots_[slot_];
     if (!*slot) return false;
   }
-  try {
-    db::query((*slot)->dbc(), "SELECT 1");
-    return true;
-  } catch (const db::Error&) {
-    return false;
-  }
+  return !(*slot)->lost();
 }
 
 Connection& ConnectionPool::Lease::reconnect() {

@@ -9,6 +9,7 @@
 // error only.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -57,7 +58,7 @@ class ConnectionPool {
 
     // The slot's connection, opened when it is not; DatabaseUnavailable when that fails.
     Connection& connection();
-    // Whether the connection still answers a statement.
+    // Whether the connection is still there (Connection::lost).
     bool alive();
     // Drops the connection and opens a fresh one; DatabaseUnavailable when that fails.
     Connection& reconnect();
@@ -93,7 +94,8 @@ class ConnectionPool {
   void close();
 
  private:
-  std::unique_ptr<Connection> open() const;
+  // `attempt` > 0: a reconnect, which tries the next of several hosts first (connection.h).
+  std::unique_ptr<Connection> open(std::size_t attempt = 0) const;
   void release(std::size_t slot);
 
   ConnectionOptions options_;
@@ -107,6 +109,7 @@ class ConnectionPool {
     std::optional<std::size_t> slot;  // the connection handed to it
   };
   std::deque<Waiter*> waiting_;  // the requests waiting for a connection, oldest first
+  std::atomic<std::size_t> reconnects_{0};
 };
 
 }  // namespace stockloc::host::serve

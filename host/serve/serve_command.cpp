@@ -8,7 +8,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -57,13 +56,8 @@ std::size_t count_option(const Arguments& arguments, std::string_view name, std:
                          std::size_t least, std::size_t most) {
   const std::optional<std::string> value = arguments.value(name);
   if (!value) return fallback;
-  std::size_t number = 0;
-  const char* end = value->data() + value->size();
-  const auto [at, error] = std::from_chars(value->data(), end, number);
-  if (error != std::errc() || at != end || number < least || number > most)
-    usage_error("--" + std::string(name) + ": \"" + *value + "\" is not a whole number from " +
-                std::to_string(least) + " to " + std::to_string(most));
-  return number;
+  return static_cast<std::size_t>(whole_number_option(name, *value, static_cast<long long>(least),
+                                                      static_cast<long long>(most)));
 }
 
 // "127.0.0.1:8080", "[::1]:8080", "localhost:0".
@@ -74,12 +68,11 @@ void read_listen(const Arguments& arguments, ServiceSettings& settings) {
   std::string address = colon == std::string::npos ? "" : value->substr(0, colon);
   if (address.size() > 2 && address.front() == '[' && address.back() == ']')
     address = address.substr(1, address.size() - 2);
-  Arguments port;
-  if (colon != std::string::npos) port.set("port", value->substr(colon + 1));
-  if (address.empty() || !port.given("port"))
+  if (address.empty() || colon == std::string::npos)
     usage_error("--listen: \"" + *value + "\" is not ADDR:PORT (such as 127.0.0.1:8080)");
   settings.address = address;
-  settings.port = static_cast<int>(count_option(port, "port", 0, 0, 65535));
+  settings.port =
+      static_cast<int>(whole_number_option("listen", value->substr(colon + 1), 0, 65535));
 }
 
 bool loopback(const std::string& address) {

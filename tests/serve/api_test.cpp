@@ -213,6 +213,29 @@ TEST_P(ServeTest, EverySampleOrderAnswersAsTheCli) {
   for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], cli_reports[i]);
 }
 
+TEST_P(ServeTest, TheExplanationIsTheCliOne) {
+  auto service = start({"--timeout", "20"});
+  Client client(service->port());
+  for (const char* order : {"1", "2", "3", "10", "13"}) {
+    SCOPED_TRACE(order);
+    const RunResult printed =
+        cli({"check-order", order, "--explain", "--json", "--employee-registration", "MAT-A"});
+    ASSERT_THAT(printed.status, ::testing::AnyOf(0, 1)) << printed.err;
+    const json expected = json::parse(printed.out);
+    ASSERT_TRUE(expected.contains("explain"));
+    const Answer answer = client.post(
+        "/v1/check-order",
+        json{{"order_number", order}, {"employee_registration", "MAT-A"}, {"explain", true}});
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(answer.document(), expected);
+  }
+  const Answer plain =
+      client.post("/v1/check-order", json{{"order_number", "2"}, {"explain", false}});
+  EXPECT_FALSE(plain.document().contains("explain"));
+  EXPECT_EQ(client.post("/v1/check-order", json{{"order_number", "2"}, {"explain", "yes"}}).status,
+            400);
+}
+
 TEST_P(ServeTest, OccupancyAndStockAnswerAsTheCli) {
   auto service = start();
   Client client(service->port());

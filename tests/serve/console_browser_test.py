@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The web console of stockloc serve in a real browser (Debian's Chromium, headless, driven
 through chromedriver): the page loads, every field has a label, a sample order that fails is
-checked with the keyboard alone, and the page shows its code and its meaning. A screenshot of the page goes into the test output.
+checked with the keyboard alone, and the page shows its code, its meaning and the failed check
+marked in the explanation. A screenshot of the page goes into the test output.
 
 usage: console_browser_test.py STOCKLOC_EXE OUTPUT_DIR
 """
@@ -82,6 +83,14 @@ def main():
         expect(code.text == "00490", "order 2 answers 00490 (it answered %r)" % code.text)
         meaning = driver.find_element(By.ID, "order-answer-meaning").text
         expect("reserved quantity exceeds" in meaning, "the meaning is shown (%r)" % meaning)
+
+        failed = driver.find_elements(By.CSS_SELECTOR, "#explain tr.failed")
+        expect(len(failed) == 1, "the explanation marks one failed check (%d)" % len(failed))
+        if failed:
+            row = failed[0].text
+            expect("PECA-D" in row and "failed check" in row,
+                   "the marked check is the stock of PECA-D (%r)" % row)
+            print("marked check:", row)
 
         # A field that does not fit: the problem is shown and the field marked.
         order.clear()

@@ -16,7 +16,8 @@
 # tests of the host stop and start themselves. The clusters come up while the build runs.
 # Arguments go to ctest. Then, with the servers still up: the whole suite again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer,
-# and a short run of every fuzz target. Last, the Debian packages: built, checked with lintian,
+# a short run of every fuzz target, and batches whose cluster node is killed under them
+# (tests/clusters/node_loss.sh). Last, the Debian packages: built, checked with lintian,
 # installed into this machine, used, removed (scripts/package-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -101,6 +102,8 @@ export STOCKLOC_TEST_PG_SPARE_PORT=${STOCKLOC_PG_SPARE_PORT:-$((port_block + 434
 scripts/sanitize.sh | tee "$work/ctest-sanitized.log"
 scripts/tsan.sh
 scripts/fuzz.sh
+# After every other use of the clusters, since it kills their nodes.
+tests/clusters/node_loss.sh build/stockloc "$work/galera" "$work/pg-cluster"
 scripts/package-test.sh
 
 # One closing line for the whole run: every test of both ctest runs passed to get here.

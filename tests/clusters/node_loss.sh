@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Batches that lose their node, on the clusters of a test run (scripts/test.sh runs this last,
+# since it kills nodes):
+#
+#   1. Galera: a batch on the string that names all three nodes, node 1 first; node 1 is killed
+#      in the middle. The batch connects again to another node and finishes: every order
+#      answered once, each with the answer it has on a node that was never lost.
+#   2. Galera: nodes 2 and 3 killed too in the middle of a batch; the survivor is not in the
+#      Primary component. The batch stops with exit status 3 and lists the orders it did not
+#      check; every order it answered is right. The cluster recovered, a batch answers right.
+#   3. A multi-host string to the two standbys: the standby the batch reads from is killed;
+#      the batch finishes right on the other one.
+#
+# Not here: a standby lost behind pgpool-II 4.3. Some of pgpool's children that were not
+# connected to the lost standby then wait for ever for a reply of the other standby, which has
+# sent it (docs/clusters.md), so a batch through pgpool may hang instead of finishing.
+#
+# No answer is ever "09999" or another code from a read the lost connection cut: each answer
+# is compared with the one a never-lost connection gives.
+#
+#   tests/clusters/node_loss.sh STOCKLOC GALERA_DIR PG_CLUSTER_DIR
+#
+# STOCKLOC is the host; the clusters are those of scripts/galera-cluster.sh and
+# scripts/pg-cluster.sh in the given folders, running. Run as root.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+scripts=$here/../../scripts
+[[ $# -eq 3 ]] || { echo "usage: $0 STOCKLOC GALERA_DIR PG_CLUSTER_DIR" >&2; exit 2; }
+stockloc=$1
+galera_dir=$2
+pg_dir=$3
+work=$(mktemp -d /tmp/stockloc-node-loss.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+generate=$(dirname "$stockloc")/bench/stockloc_generate
+failures=0
+
+log() { echo "node-loss: $*" >&2; }
+fail() {
+    log "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+mapfile -t galera < <("$scripts/galera-cluster.sh" start "$galera_dir" 2>/dev/null)
+mapfile -t pg < <("$scripts/pg-cluster.sh" start "$pg_dir" 2>/dev/null)
+
+# A data set of 1,000 orders of 10 reservations, in a database (schema) of its own.
+orders=1000
+batch_lines=2000
+galera_db=stockloc_node_loss
+for n in 0 1 2 3; do galera[n]=$(sed "s/Database=[^;]*/Database=$galera_db/" <<<"${galera[n]}"); done
+mariadb --no-defaults --protocol=socket --socket="$galera_dir/node1/mariadb.sock" -uroot \
+    -e "DROP DATABASE IF EXISTS $galera_db; CREATE DATABASE $galera_db"
+"$generate" --connection "${galera[0]}" --stock-rows $((orders * 100)) 2>/dev/null
+for n in 0 1 2 3 4; do pg[n]="${pg[n]};ConnSettings=SET search_path TO node_loss"; done
+pg_primary_port=$(sed -n 's/.*Port=\([0-9]*\).*/\1/p' <<<"${pg[0]}")
+psql_primary=(env PGOPTIONS=--client-min-messages=warning psql -X -q -tA -v ON_ERROR_STOP=1 -h /tmp -p "$pg_primary_port" -U postgres -d stockloc)
+"${psql_primary[@]}" -c "DROP SCHEMA IF EXISTS node_loss CASCADE" -c "CREATE SCHEMA node_loss"
+"$generate" --connection "${pg[0]}" --stock-rows $((orders * 100)) 2>/dev/null
+seq 1 "$batch_lines" | awk -v n="$orders" '{ printf "%010d\n", ($1 - 1) % n + 1 }' >"$work/batch"
+
+# The answers of a batch: "ORDER CODE" per line, in input order.
+answers() { awk '$1 ~ /^[0-9]{10}$/ && $2 ~ /^[0-9]{5}$/ { print $1, $2 }' "$1"; }
+
+# run NAME STRING: the batch in the background, 4 jobs; its output in $work/NAME. A batch that
+# hangs is stopped after two minutes (exit status 124).
+run() {
+    timeout 120 "$stockloc" check-order --orders "$work/batch" --connect "$2" --jobs 4 \
+        >"$work/$1.out" 2>"$work/$1.err" &
+    batch_pid=$!
+}
+# Waits until the batch of NAME has answered a quarter of its orders.
+wait_for_quarter() {
+    for _ in $(seq 1 600); do
+        (($(answers "$work/$1.out" | wc -l) >= batch_lines / 4)) && return 0
+        kill -0 "$batch_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    fail "$1: the batch did not get a quarter through before the node was lost"
+}
+finish() {
+    status=0
+    wait "$batch_pid" || status=$?
+}
+# expect_all NAME REFERENCE: every order answered once, as in REFERENCE, exit 0 or 1.
+expect_all() {
+    if ((status > 1)); then fail "$1: exit status $status"; tail -n 5 "$work/$1.err" >&2; fi
+    answers "$work/$1.out" >"$work/$1.answers"
+    if ! cmp -s "$work/$1.answers" "$2"; then
+        fail "$1: the answers differ from those of a node never lost"
+        diff "$2" "$work/$1.answers" | head -n 10 >&2 || true
+    fi
+}
+
+# The answers on connections that are never lost.
+"$stockloc" check-order --orders "$work/batch" --connect "${galera[1]}" --jobs 4 >"$work/galera.ref.out" 2>&1 || true
+answers "$work/galera.ref.out" >"$work/galera.ref"
+"$stockloc" check-order --orders "$work/batch" --connect "${pg[0]}" --jobs 4 >"$work/pg.ref.out" 2>&1 || true
+answers "$work/pg.ref.out" >"$work/pg.ref"
+(($(wc -l <"$work/galera.ref") == batch_lines)) || fail "the Galera reference batch is incomplete"
+cmp -s "$work/galera.ref" "$work/pg.ref" || fail "Galera and PostgreSQL answer the data set differently"
+grep -q ' 09999$' "$work/galera.ref" && fail "the reference batch holds failed reads"
+
+# 1. One Galera node lost.
+run galera-one "${galera[3]}"
+wait_for_quarter galera-one
+"$scripts/galera-cluster.sh" kill "$galera_dir" 1
+finish
+expect_all galera-one "$work/galera.ref"
+
+# 2. No node left in the Primary component.
+run galera-none "${galera[3]}"
+wait_for_quarter galera-none
+"$scripts/galera-cluster.sh" kill "$galera_dir" 2
+"$scripts/galera-cluster.sh" kill "$galera_dir" 3
+finish
+((status == 3)) || fail "galera-none: exit status $status, not 3"
+answers "$work/galera-none.out" >"$work/galera-none.answers"
+# Its message ends with the orders it did not check. Walking the list: each line is either
+# answered (in order, as on a node never lost) or listed as not checked, none both, none left.
+sed -n 's/.* not checked://p' "$work/galera-none.err" | tr ' ' '\n' | sed '/^$/d' \
+    >"$work/galera-none.unchecked"
+awk -v answers="$work/galera-none.answers" -v unchecked="$work/galera-none.unchecked" '
+    FNR == NR { reference[FNR] = $0; next }
+    {
+        if (!have_answer) have_answer = (getline answer < answers) > 0
+        if (!have_unchecked) have_unchecked = (getline left < unchecked) > 0
+        split(answer, a, " ")
+        if (have_answer && a[1] == $1) {
+            if (answer != reference[FNR]) { print "line " FNR ": " answer ", not " reference[FNR]; bad = 1 }
+            have_answer = 0
+        } else if (have_unchecked && left == $1) {
+            have_unchecked = 0; listed++
+        } else { print "line " FNR " (" $1 "): neither answered nor listed"; bad = 1 }
+    }
+    END {
+        if (have_answer || (getline answer < answers) > 0) { print "answers beyond the list"; bad = 1 }
+        if (have_unchecked || (getline left < unchecked) > 0) { print "orders listed beyond the list"; bad = 1 }
+        if (!listed) { print "no order listed as not checked"; bad = 1 }
+        exit bad
+    }' "$work/galera.ref" "$work/batch" >&2 || fail "galera-none: the answers and the list of orders not checked do not make up the batch"
+"$scripts/galera-cluster.sh" start "$galera_dir" >/dev/null 2>&1
+run galera-recovered "${galera[3]}"
+finish
+expect_all galera-recovered "$work/galera.ref"
+
+# 3. The standby of a multi-host string lost.
+run pg-multihost "${pg[4]}"
+wait_for_quarter pg-multihost
+"$scripts/pg-cluster.sh" kill "$pg_dir" 1
+finish
+expect_all pg-multihost "$work/pg.ref"
+
+if ((failures)); then
+    log "$failures failed"
+    exit 1
+fi
+log "3 batches lost their node and answered every order right, one stopped with the orders it did not check listed"

@@ -1,5 +1,5 @@
-// What a return code means: the system's own codes (include/stockloc.h), and a code that a
-// program of the suite set itself.
+// What a return code means: the system's own codes (STOCKLOC_RETURN_CODES of
+// include/stockloc.h), and a code that a program of the suite set itself.
 #pragma once
 
 #include <string_view>

@@ -108,24 +108,51 @@ enum {
 };
 
 /* Return codes. */
-#define STOCKLOC_RC_OK "00000"                   /* no check failed                          */
-#define STOCKLOC_RC_LOCATION_HOLDS_STOCK "00339" /* stock (of any / another item) is there  */
-#define STOCKLOC_RC_NO_STOCK "00340"             /* no stock record above zero               */
-#define STOCKLOC_RC_NOT_ENOUGH_STOCK "00490"     /* reserved more than available            */
-#define STOCKLOC_RC_NO_TOTAL "00532"             /* the stock total delivered no row         */
-#define STOCKLOC_RC_LOCATION_DISABLED "01097"    /* location status "D"                      */
-#define STOCKLOC_RC_LOCATION_KIND_P "01098"      /* location of kind "P"                     */
-#define STOCKLOC_RC_LOCATION_KIND_E "01099"      /* location of kind "E"                     */
-#define STOCKLOC_RC_LOCATION_REJECTED "01493"    /* AUXPROGA rejected a reserved location    */
-#define STOCKLOC_RC_WEIGHT "01494"               /* weight above the location's maximum      */
-#define STOCKLOC_RC_VOLUME "01495"               /* volume above the location's maximum      */
-#define STOCKLOC_RC_AREA "01496"                 /* area above the location's maximum        */
-#define STOCKLOC_RC_OTHER_ITEM "01497"           /* another item at a one-item location      */
-#define STOCKLOC_RC_TOO_MANY_ITEMS "01498"       /* too many distinct items                  */
-#define STOCKLOC_RC_OTHER_LOT "01499"            /* another lot at a one-lot location        */
-#define STOCKLOC_RC_TOO_MANY_LOTS "01500"        /* too many lots                            */
-#define STOCKLOC_RC_SINGLE_USE "01501"           /* more than one new lot or item, single-use */
-#define STOCKLOC_RC_READ_FAILED "09999"          /* a database read or a load failed         */
+#define STOCKLOC_RC_OK "00000"
+#define STOCKLOC_RC_LOCATION_HOLDS_STOCK "00339"
+#define STOCKLOC_RC_NO_STOCK "00340"
+#define STOCKLOC_RC_NOT_ENOUGH_STOCK "00490"
+#define STOCKLOC_RC_NO_TOTAL "00532"
+#define STOCKLOC_RC_LOCATION_DISABLED "01097"
+#define STOCKLOC_RC_LOCATION_KIND_P "01098"
+#define STOCKLOC_RC_LOCATION_KIND_E "01099"
+#define STOCKLOC_RC_LOCATION_REJECTED "01493"
+#define STOCKLOC_RC_WEIGHT "01494"
+#define STOCKLOC_RC_VOLUME "01495"
+#define STOCKLOC_RC_AREA "01496"
+#define STOCKLOC_RC_OTHER_ITEM "01497"
+#define STOCKLOC_RC_TOO_MANY_ITEMS "01498"
+#define STOCKLOC_RC_OTHER_LOT "01499"
+#define STOCKLOC_RC_TOO_MANY_LOTS "01500"
+#define STOCKLOC_RC_SINGLE_USE "01501"
+#define STOCKLOC_RC_READ_FAILED "09999"
+
+/* What each return code means: STOCKLOC_RETURN_CODES(X) expands X(code, meaning) once per
+ * code above, in that order, for hosts that show or list them. Any other code was set by
+ * AUXPROGA, AUXPROGB or AUXPROGC and reaches the host unchanged. */
+#define STOCKLOC_RETURN_CODES(X)                                                                \
+  X(STOCKLOC_RC_OK, "no check failed")                                                          \
+  X(STOCKLOC_RC_LOCATION_HOLDS_STOCK,                                                           \
+    "the location holds stock (of any item, or of another item)")                               \
+  X(STOCKLOC_RC_NO_STOCK,                                                                       \
+    "no stock record with a quantity above zero for the item (and lot) at the location")        \
+  X(STOCKLOC_RC_NOT_ENOUGH_STOCK, "an item's reserved quantity exceeds its available quantity") \
+  X(STOCKLOC_RC_NO_TOTAL, "the fetch of a stock total delivered no row")                        \
+  X(STOCKLOC_RC_LOCATION_DISABLED, "a reserved location has status \"D\"")                      \
+  X(STOCKLOC_RC_LOCATION_KIND_P, "a reserved location is of kind \"P\"")                        \
+  X(STOCKLOC_RC_LOCATION_KIND_E, "a reserved location is of kind \"E\"")                        \
+  X(STOCKLOC_RC_LOCATION_REJECTED, "AUXPROGA rejected a reserved location")                     \
+  X(STOCKLOC_RC_WEIGHT, "weight above the location's maximum")                                  \
+  X(STOCKLOC_RC_VOLUME, "volume above the location's maximum")                                  \
+  X(STOCKLOC_RC_AREA, "area above the location's maximum")                                      \
+  X(STOCKLOC_RC_OTHER_ITEM, "another item at a location that takes one item only")              \
+  X(STOCKLOC_RC_TOO_MANY_ITEMS, "too many distinct items at the location")                      \
+  X(STOCKLOC_RC_OTHER_LOT, "another lot at a location that takes one lot only")                 \
+  X(STOCKLOC_RC_TOO_MANY_LOTS, "too many lots at the location")                                 \
+  X(STOCKLOC_RC_SINGLE_USE, "more than one new lot or item at a single-use location")           \
+  X(STOCKLOC_RC_READ_FAILED,                                                                    \
+    "a database read failed (or a library of the suite could not be loaded): the check could "  \
+    "not be made")
 
 /* LOCOCCUP: function_code "1" to "6", "A" to "I".                       19 parameters */
 STOCKLOC_EXPORT int LOCOCCUP(char* function_code, /* in,  text 1 */

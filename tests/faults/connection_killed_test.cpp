@@ -3,7 +3,6 @@
 // connection from a second connection on its first call. The check answers "09999" (a read
 // failed), leaves no statement open and does not crash; the next call, on a new connection,
 // answers as if nothing had happened.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "stockloc.h"
 #include "tests/rsvcheck/order_check.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/suite_root.h"
 
 namespace stockloc::faults_test {
 namespace {
@@ -31,8 +31,11 @@ using testsupport::TestDatabase;
 std::function<void()> g_on_auxprogb;
 int g_auxprogb_calls = 0;
 
-extern "C" __attribute__((visibility("default"))) int stockloc_spy_call(const char* program,
-                                                                        void**) {
+}  // namespace
+}  // namespace stockloc::faults_test
+
+int stockloc_spy_call(const char* program, void**) {
+  using namespace stockloc::faults_test;
   if (std::string(program) == "AUXPROGB") {
     ++g_auxprogb_calls;
     if (g_on_auxprogb) g_on_auxprogb();
@@ -40,13 +43,12 @@ extern "C" __attribute__((visibility("default"))) int stockloc_spy_call(const ch
   return 0;
 }
 
+namespace stockloc::faults_test {
+namespace {
+
 stockloc_rsvcheck_fn rsvcheck() {
-  static const stockloc_rsvcheck_fn entry = [] {
-    const std::string path = std::string(STOCKLOC_FAULT_ROOT) + "/PGMS/STK/RSVCHECK.so";
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) throw std::runtime_error(dlerror());
-    return reinterpret_cast<stockloc_rsvcheck_fn>(dlsym(library, "RSVCHECK"));
-  }();
+  static const stockloc_rsvcheck_fn entry = testsupport::load_entry<stockloc_rsvcheck_fn>(
+      STOCKLOC_FAULT_ROOT, "PGMS/STK/RSVCHECK.so", "RSVCHECK");
   return entry;
 }
 

@@ -1,7 +1,6 @@
 // A library of the suite that is missing from the suite tree: one line on standard error
 // naming its path, "09999" from every call that needs it, no crash. RSVCHECK comes from a
 // root without PGMS/STK/LOCOCCUP.so, STKAVAIL from one without PGMS/NUMPARSE.so.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -11,18 +10,13 @@
 #include "stockloc.h"
 #include "tests/rsvcheck/order_check.h"
 #include "tests/stkavail/stkavail_call.h"
+#include "tests/support/suite_root.h"
 #include "tests/support/test_database.h"
 
 namespace stockloc::faults_test {
 namespace {
 
-template <class Fn>
-Fn entry(const std::string& root, const std::string& relative, const char* name) {
-  const std::string path = root + "/" + relative;
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) throw std::runtime_error(dlerror());
-  return reinterpret_cast<Fn>(dlsym(library, name));
-}
+using testsupport::load_entry;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -43,8 +37,8 @@ class MissingLibrary : public ::testing::Test {
 };
 
 TEST_F(MissingLibrary, RsvcheckWithoutLococcupAnswers09999AndSaysSoOnce) {
-  auto rsvcheck =
-      entry<stockloc_rsvcheck_fn>(STOCKLOC_NO_LOCOCCUP_ROOT, "PGMS/STK/RSVCHECK.so", "RSVCHECK");
+  auto rsvcheck = load_entry<stockloc_rsvcheck_fn>(STOCKLOC_NO_LOCOCCUP_ROOT,
+                                                   "PGMS/STK/RSVCHECK.so", "RSVCHECK");
   ::testing::internal::CaptureStderr();
   std::vector<std::string> codes;
   // Order 1 needs LOCOCCUP in its capacity phase; order 2 stops in the item phase (00490)
@@ -60,8 +54,8 @@ TEST_F(MissingLibrary, RsvcheckWithoutLococcupAnswers09999AndSaysSoOnce) {
 }
 
 TEST_F(MissingLibrary, StkavailWithoutNumparseAnswers09999AndSaysSoOnce) {
-  auto stkavail =
-      entry<stockloc_stkavail_fn>(STOCKLOC_NO_NUMPARSE_ROOT, "PGMS/STK/STKAVAIL.so", "STKAVAIL");
+  auto stkavail = load_entry<stockloc_stkavail_fn>(STOCKLOC_NO_NUMPARSE_ROOT,
+                                                   "PGMS/STK/STKAVAIL.so", "STKAVAIL");
   ::testing::internal::CaptureStderr();
   std::vector<std::string> codes;
   for (int i = 0; i < 3; ++i) {

@@ -1,7 +1,6 @@
 // RSVCHECK with spies in place of AUXPROGA, AUXPROGB, AUXPROGC, STKAVAIL and LOCOCCUP: what
 // each program receives, when it is called, and what happens to the codes it sets. The
 // spies pass STKAVAIL and LOCOCCUP on to the real programs unless a test says otherwise.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "tests/rsvcheck/order_check.h"
 #include "tests/rsvcheck/order_fixture.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/suite_root.h"
 
 namespace stockloc::testing {
 namespace {
@@ -43,10 +43,8 @@ std::map<std::string, Behaviour> g_behaviour;
 
 template <class Fn>
 Fn real_entry(const char* name) {
-  std::string path = std::string(STOCKLOC_SUITE_ROOT) + "/PGMS/STK/" + name + ".so";
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) throw std::runtime_error(dlerror());
-  return reinterpret_cast<Fn>(dlsym(library, name));
+  return testsupport::load_entry<Fn>(STOCKLOC_SUITE_ROOT, std::string("PGMS/STK/") + name + ".so",
+                                     name);
 }
 
 int pass_on(SpyCall& call) {
@@ -81,8 +79,11 @@ Behaviour code_on_call(int n, const char* code) {
   };
 }
 
-extern "C" __attribute__((visibility("default"))) int stockloc_spy_call(const char* program,
-                                                                        void** args) {
+}  // namespace
+}  // namespace stockloc::testing
+
+int stockloc_spy_call(const char* program, void** args) {
+  using namespace stockloc::testing;
   SpyCall call{program, {}, args, {}};
   const std::vector<int>& widths = kWidths.at(program);
   for (std::size_t i = 0; i < widths.size(); ++i) {
@@ -94,6 +95,9 @@ extern "C" __attribute__((visibility("default"))) int stockloc_spy_call(const ch
   g_calls.push_back(call);
   return result;
 }
+
+namespace stockloc::testing {
+namespace {
 
 std::vector<SpyCall> calls_of(const std::string& program) {
   std::vector<SpyCall> out;
@@ -112,12 +116,8 @@ class Programs : public testsupport::EngineTest {
     if (IsSkipped()) return;
     g_calls.clear();
     g_behaviour.clear();
-    static auto entry = [] {
-      std::string path = std::string(STOCKLOC_SPY_ROOT) + "/PGMS/STK/RSVCHECK.so";
-      void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!library) throw std::runtime_error(dlerror());
-      return reinterpret_cast<stockloc_rsvcheck_fn>(dlsym(library, "RSVCHECK"));
-    }();
+    static auto entry = testsupport::load_entry<stockloc_rsvcheck_fn>(
+        STOCKLOC_SPY_ROOT, "PGMS/STK/RSVCHECK.so", "RSVCHECK");
     rsvcheck = entry;
     OrderFixture f(database());
     for (const char* item : {"A", "B", "C"}) {

@@ -1,13 +1,15 @@
 // A program of the suite that hands every call to the test executable that loaded it
-// (function stockloc_spy_call), which records the arguments and answers: it may set a code
-// or pass the call on to the real program. Built once per program name.
+// (function stockloc_spy_call, tests/support/suite_root.h), which records the arguments and
+// answers: it may set a code or pass the call on to the real program. Built once per
+// program name (SPY_<PROGRAM>).
 #include <dlfcn.h>
 
 #include "stockloc.h"
+#include "tests/support/suite_root.h"
 
 namespace {
 
-using Hook = int (*)(const char* program, void** args);
+using Hook = decltype(&stockloc_spy_call);
 
 int forward(const char* program, void** args) {
   static Hook hook = reinterpret_cast<Hook>(dlsym(RTLD_DEFAULT, "stockloc_spy_call"));

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "stockloc.h"
+#include "stockloc_suite.h"
 
 namespace stockloc {
 

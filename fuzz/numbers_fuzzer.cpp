@@ -7,7 +7,7 @@
 
 #include "common/fields.h"
 #include "common/numeric_text.h"
-#include "stockloc.h"
+#include "stockloc_suite.h"
 
 using namespace stockloc;
 

@@ -59,7 +59,9 @@
  *
  * The libraries lie in a suite tree: ROOT/PGMS/SQLNOTE.so, ROOT/PGMS/NUMPARSE.so and
  * ROOT/PGMS/STK/{RSVCHECK,STKAVAIL,LOCOCCUP,AUXPROGA,AUXPROGB,AUXPROGC}.so; each exports
- * exactly its entry. Called libraries are found relative to the tree of the caller.
+ * exactly its entry. Called libraries are found relative to the tree of the caller. The
+ * contracts of the programs that the entries call (SQLNOTE, NUMPARSE, AUXPROGA, AUXPROGB,
+ * AUXPROGC) are in stockloc_suite.h.
  */
 #ifndef STOCKLOC_H
 #define STOCKLOC_H
@@ -98,13 +100,7 @@ enum {
   STOCKLOC_LOCATION_CLASS_LEN = 1,
   STOCKLOC_EMPLOYEE_LEN = 15,
   STOCKLOC_ORDER_NUMBER_LEN = 10, /* digits 10.0                          */
-  STOCKLOC_USER_CONTEXT_LEN = 8,
-  STOCKLOC_NUMPARSE_TEXT_LEN = 18,
-  STOCKLOC_NUMPARSE_VALUE_LEN = 18, /* signed digits 18.8                    */
-  STOCKLOC_NUMPARSE_DECIMALS = 8,
-  STOCKLOC_TABLE_NAME_LEN = 8,
-  STOCKLOC_RECORD_KEY_LEN = 80,
-  STOCKLOC_SUBMIT_TEXT_LEN = 8
+  STOCKLOC_USER_CONTEXT_LEN = 8
 };
 
 /* Return codes. */
@@ -207,27 +203,6 @@ STOCKLOC_EXPORT int RSVCHECK(char* order_number, /* in,  digits 10.0            
                              SQLHENV* env_handle, /* in                                          */
                              SQLHDBC* conn_handle); /* in */
 
-/* Programs of the suite that the entries call; stand-ins are built with stockloc. */
-
-/* Reports every diagnostic record of a failed ODBC call; returns non-zero. */
-STOCKLOC_EXPORT int SQLNOTE(SQLHSTMT* statement_handle, SQLHENV* env_handle, SQLHDBC* conn_handle);
-
-/* Converts the driver's text of a number (text 18) into signed digits 18.8;
- * returns non-zero when the text is not a number (the value is then zero). */
-STOCKLOC_EXPORT int NUMPARSE(char* numparse_text, char* numparse_value);
-
-/* Outside checks; each answers only through return_code ("00000" = accepted). */
-STOCKLOC_EXPORT int AUXPROGA(char* request_code, char* request_mode, char* employee_registration,
-                             char* user_context, char* table_name, char* record_key,
-                             char* return_code, char* company, char* unit, char* db_kind,
-                             SQLHENV* env_handle, SQLHDBC* conn_handle);
-STOCKLOC_EXPORT int AUXPROGB(char* call_function, char* location, char* item, char* group,
-                             char* return_code, char* company, char* unit, char* db_kind,
-                             SQLHENV* env_handle, SQLHDBC* conn_handle);
-STOCKLOC_EXPORT int AUXPROGC(char* call_function, char* location, char* submit_text,
-                             char* employee_registration, char* return_code, char* company,
-                             char* unit, char* db_kind, SQLHENV* env_handle, SQLHDBC* conn_handle);
-
 /* Pointer types of the entries, for hosts that load the libraries themselves. */
 typedef int (*stockloc_lococcup_fn)(char*, char*, char*, char*, char*, char*, char*, char*, char*,
                                     char*, char*, char*, char*, char*, char*, char*, char*,
@@ -236,14 +211,6 @@ typedef int (*stockloc_stkavail_fn)(char*, char*, char*, char*, char*, char*, ch
                                     char*, char*, char*, char*, char*, SQLHENV*, SQLHDBC*);
 typedef int (*stockloc_rsvcheck_fn)(char*, char*, char*, char*, char*, char*, char*, char*, char*,
                                     char*, SQLHENV*, SQLHDBC*);
-typedef int (*stockloc_sqlnote_fn)(SQLHSTMT*, SQLHENV*, SQLHDBC*);
-typedef int (*stockloc_numparse_fn)(char*, char*);
-typedef int (*stockloc_auxproga_fn)(char*, char*, char*, char*, char*, char*, char*, char*, char*,
-                                    char*, SQLHENV*, SQLHDBC*);
-typedef int (*stockloc_auxprogb_fn)(char*, char*, char*, char*, char*, char*, char*, char*,
-                                    SQLHENV*, SQLHDBC*);
-typedef int (*stockloc_auxprogc_fn)(char*, char*, char*, char*, char*, char*, char*, char*,
-                                    SQLHENV*, SQLHDBC*);
 
 #ifdef __cplusplus
 }

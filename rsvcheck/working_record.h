@@ -9,7 +9,7 @@
 #include "common/call_context.h"
 #include "common/fields.h"
 #include "rsvcheck/params.h"
-#include "stockloc.h"
+#include "stockloc_suite.h"
 
 namespace stockloc::rsvcheck {
 

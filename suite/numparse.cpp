@@ -4,7 +4,7 @@
 
 #include "common/fields.h"
 #include "common/numeric_text.h"
-#include "stockloc.h"
+#include "stockloc_suite.h"
 
 extern "C" STOCKLOC_EXPORT int NUMPARSE(char* numparse_text, char* numparse_value) {
   using namespace stockloc;

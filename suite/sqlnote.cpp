@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "stockloc.h"
+#include "stockloc_suite.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // executable that loaded it, and answers what that layer says.
 #include <dlfcn.h>
 
-#include "stockloc.h"
+#include "stockloc_suite.h"
 
 extern "C" STOCKLOC_EXPORT int SQLNOTE(SQLHSTMT* statement_handle, SQLHENV* env_handle,
                                        SQLHDBC* conn_handle) {

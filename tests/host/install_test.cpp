@@ -88,7 +88,7 @@ TEST_F(InstallTest, InstalledTreeServesTheExampleHost) {
         "lib/cmake/stockloc/stocklocConfigVersion.cmake", "lib/pkgconfig/stockloc.pc",
         "share/man/man1/stockloc.1.gz", "share/bash-completion/completions/stockloc",
         "share/doc/stockloc-dev/examples/check_order.c",
-        "share/doc/stockloc-dev/examples/CMakeLists.txt"})
+        "share/doc/stockloc-dev/examples/CMakeLists.txt", "include/stockloc_suite.h"})
     EXPECT_TRUE(fs::exists(prefix_ / file)) << file;
   // Only packages carry the Debian documents.
   EXPECT_FALSE(fs::exists(prefix_ / "share/doc/stockloc/copyright"));

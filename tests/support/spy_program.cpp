@@ -4,7 +4,7 @@
 // program name (SPY_<PROGRAM>).
 #include <dlfcn.h>
 
-#include "stockloc.h"
+#include "stockloc_suite.h"
 #include "tests/support/suite_root.h"
 
 namespace {

@@ -289,6 +289,39 @@ TEST_P(Fixture, AFailedInsertStoresNoRow) {
   EXPECT_EQ(count(database(), "ENGAITCD"), 0);
 }
 
+TEST_P(Fixture, AnErrorKeepsTheDriversSqlstateAndNativeCode) {
+  const std::string sql = "SELECT AITCD_COD_ITEM FROM NO_SUCH_TABLE";
+  // The first diagnostic record of the same failure, read from the driver directly.
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, database().dbc(), &stmt), SQL_SUCCESS);
+  ASSERT_EQ(
+      SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS),
+      SQL_ERROR);
+  SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, text, sizeof text, &length),
+            SQL_SUCCESS);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  const std::string driver_state(reinterpret_cast<const char*>(state));
+  if (GetParam() == Engine::mariadb) {
+    EXPECT_EQ(native, 1146);  // ER_NO_SUCH_TABLE
+  }
+
+  try {
+    db::execute(database().dbc(), sql);
+    FAIL() << "a statement on a missing table ran";
+  } catch (const db::Error& e) {
+    EXPECT_EQ(e.sqlstate(), driver_state) << e.what();
+    EXPECT_EQ(e.native_code(), native) << e.what();
+    EXPECT_NE(std::string(e.what()).find("[" + driver_state + "] native " + std::to_string(native) +
+                                         ": "),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST_P(Fixture, WrongRowsAndNamesAreRefused) {
   EXPECT_THROW(database().insert("ENGAITCD", {{"PECA-A", "1"}}), db::Error);
   EXPECT_THROW(database().insert("ENGAITCD", {"AITCD_NOPE"}, {{"x"}}), db::Error);

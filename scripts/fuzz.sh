@@ -6,6 +6,9 @@
 # reproducer is left in build-fuzz/findings/.
 #
 #   scripts/fuzz.sh [target ...]     default: every target
+#
+# With STOCKLOC_FUZZ_RESULTS=FILE, one line per target is written there: "TARGET passed" or
+# "TARGET failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -25,6 +28,8 @@ export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppr
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 mkdir -p "$build/findings"
+results=${STOCKLOC_FUZZ_RESULTS:-/dev/null}
+: >"$results"
 status=0
 for t in "${targets[@]}"; do
   seeds=$root/fuzz/corpus/${t#fuzz_}
@@ -38,6 +43,9 @@ for t in "${targets[@]}"; do
     echo "!! $t failed; see $log"
     tail -n 40 "$log"
     status=1
+    echo "$t failed" >>"$results"
+  else
+    echo "$t passed" >>"$results"
   fi
   grep -E "stat::number_of_executed_units|cov: " "$log" | tail -n 2 || true
 done

@@ -15,10 +15,12 @@
 # STOCKLOC_PG_SPARE_PORT (25434, in the same thousand) for the private server that the batch
 # tests of the host stop and start themselves. The clusters come up while the build runs.
 # Arguments go to ctest. Then, with the servers still up: the whole suite again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer,
-# a short run of every fuzz target, and batches whose cluster node is killed under them
-# (tests/clusters/node_loss.sh). Last, the Debian packages: built, checked with lintian,
-# installed into this machine, used, removed (scripts/package-test.sh).
+# AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer
+# (on a server of its own, STOCKLOC_TSAN_PG_PORT), a short run of every fuzz target, and
+# batches whose cluster node is killed under them (tests/clusters/node_loss.sh). Last, the
+# Debian packages: built, checked with lintian, installed into this machine, used, removed
+# (scripts/package-test.sh). The last line counts what the runners report,
+# "tests: N passed, N failed, N skipped"; the script fails when any test or run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -98,15 +100,57 @@ export STOCKLOC_TEST_PG_POOL=${pg_cluster[3]}
 export STOCKLOC_TEST_ENGINES=sqlite,postgresql,mariadb,pg-standby,pg-readonly,galera,pg-pool
 export STOCKLOC_TEST_PG_SPARE_PORT=${STOCKLOC_PG_SPARE_PORT:-$((port_block + 434))}
 
-(cd build && ctest --output-on-failure -j"$(nproc)" "$@") | tee "$work/ctest.log"
-scripts/sanitize.sh | tee "$work/ctest-sanitized.log"
-scripts/tsan.sh
-scripts/fuzz.sh
+# Each run writes its results as its runner counts them: ctest and the gtest executable of the
+# ThreadSanitizer run as JUnit XML, the fuzz script one line per target; the node-loss and
+# package tests are one test each, their script's status. A run that fails without a failed
+# test in its results (it did not build, or it crashed) counts as one failed test of its own,
+# so that the closing line never says less than what went wrong.
+runs=()
+run() {  # NAME RESULTS COMMAND...
+  local name=$1 results=$2 status=0
+  shift 2
+  "$@" || status=$?
+  runs+=("$name $status $results")
+}
+run ctest "$work/ctest.xml" \
+  bash -c 'cd build && ctest --output-on-failure -j"$(nproc)" --output-junit "$0" "$@"' \
+  "$work/ctest.xml" "$@"
+run sanitizers "$work/ctest-sanitized.xml" scripts/sanitize.sh --output-junit "$work/ctest-sanitized.xml"
+GTEST_OUTPUT="xml:$work/tsan.xml" run tsan "$work/tsan.xml" scripts/tsan.sh
+STOCKLOC_FUZZ_RESULTS="$work/fuzz.txt" run fuzz "$work/fuzz.txt" scripts/fuzz.sh
 # After every other use of the clusters, since it kills their nodes.
-tests/clusters/node_loss.sh build/stockloc "$work/galera" "$work/pg-cluster"
-scripts/package-test.sh
+run node-loss - tests/clusters/node_loss.sh build/stockloc "$work/galera" "$work/pg-cluster"
+run packages - scripts/package-test.sh
 
-# One closing line for the whole run: every test of both ctest runs passed to get here.
-passed=$(grep -h -o 'tests failed out of [0-9]*' "$work/ctest.log" "$work/ctest-sanitized.log" |
-         awk '{ total += $5 } END { print total + 0 }')
-echo "tests: $passed passed, 0 failed"
+# Tests, failures and skipped tests of a JUnit file: the sums over its <testsuite> elements
+# (ctest writes one, gtest one per suite; errors count as failures, disabled as skipped).
+junit_counts() {
+  tr '\n\t' '  ' <"$1" | grep -o '<testsuite [^>]*>' | awk '
+    { for (i = 1; i <= NF; i++)
+        if (match($i, /^(tests|failures|errors|skipped|disabled)="[0-9]+"/)) {
+          split($i, kv, "\""); key = substr($i, 1, index($i, "=") - 1); sum[key] += kv[2]
+        } }
+    END { print sum["tests"] + 0, sum["failures"] + sum["errors"], sum["skipped"] + sum["disabled"] }'
+}
+
+passed=0 failed=0 skipped=0
+for entry in "${runs[@]}"; do
+  read -r name status results <<<"$entry"
+  tests=0 failures=0 skips=0
+  if [[ $results == - ]]; then
+    tests=1 failures=$((status != 0))
+  elif [[ -s $results && $name == fuzz ]]; then
+    tests=$(wc -l <"$results")
+    failures=$(grep -c ' failed$' "$results" || true)
+  elif [[ -s $results ]]; then
+    read -r tests failures skips < <(junit_counts "$results")
+  fi
+  if [[ $status -ne 0 && $failures -eq 0 ]]; then
+    echo "!! $name ended with status $status and no failed test in its results" >&2
+    tests=$((tests + 1)) failures=1
+  fi
+  passed=$((passed + tests - failures - skips)) failed=$((failed + failures))
+  skipped=$((skipped + skips))
+done
+echo "tests: $passed passed, $failed failed, $skipped skipped"
+[[ $failed -eq 0 ]]

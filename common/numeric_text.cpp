@@ -160,7 +160,7 @@ std::string format_number(Decimal v) {
   } while (w > 0);
   std::string fraction(Decimal::kScale, '0');
   int128 f = u % Decimal::kOne;
-  for (int i = Decimal::kScale; i-- > 0;) {
+  for (std::size_t i = fraction.size(); i-- > 0;) {
     fraction[i] = static_cast<char>('0' + static_cast<int>(f % 10));
     f /= 10;
   }

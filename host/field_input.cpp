@@ -108,8 +108,8 @@ Decimal parse_decimal(FieldName name, std::string_view value, std::size_t width,
 
   int128 units = 0;
   for (char c : whole) units = units * 10 + (c - '0');
-  for (int i = 0; i < Decimal::kScale; ++i)
-    units = units * 10 + (i < static_cast<int>(fraction.size()) ? fraction[i] - '0' : 0);
+  for (std::size_t i = 0; i < std::size_t{Decimal::kScale}; ++i)
+    units = units * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
   return Decimal::from_units(negative ? -units : units);
 }
 

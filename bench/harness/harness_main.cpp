@@ -226,7 +226,7 @@ void measure(const Options& o, std::vector<DatasetRun>& runs) {
     for (std::size_t d = 0; d < runs.size(); ++d) {
       std::uint64_t start = monotonic_ns();
       constexpr int kWarmUp = 3;
-      for (int i = 0; i < kWarmUp; ++i) timed_call(runs[d].cases[ci], 1000 + i, code);
+      for (std::size_t i = 0; i < kWarmUp; ++i) timed_call(runs[d].cases[ci], 1000 + i, code);
       per_call[d] = static_cast<double>(monotonic_ns() - start) / kWarmUp;
     }
     const double slice_ns = o.seconds * 1e9 / o.rounds;
@@ -309,7 +309,7 @@ void count_instructions(const Options& o, std::vector<DatasetRun>& runs) {
       if (!selected(o, c)) continue;
       std::size_t calls = c.order_rows >= 100 ? std::max<std::size_t>(2, o.callgrind_calls / 10)
                                               : o.callgrind_calls;
-      for (int warm = 0; warm < 2; ++warm) c.run(1000 + warm);
+      for (std::size_t warm = 0; warm < 2; ++warm) c.run(1000 + warm);
       std::string label = engine + " " + std::to_string(run.rows) + " " + c.entry + " " +
                           c.function + " calls=" + std::to_string(calls);
       for (bool own_only : {false, true}) {

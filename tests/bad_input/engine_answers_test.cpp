@@ -308,8 +308,10 @@ std::string describe(const Case& c) {
   std::string s = entry_calls::entry_name(c.entry);
   for (const auto& [name, value] : c.fields) {
     s += " " + name + "=\"";
-    for (unsigned char ch : value)
-      s += (ch >= 0x20 && ch < 0x7f) ? std::string(1, char(ch)) : "\\x" + std::to_string(ch);
+    for (const char byte : value) {
+      const auto ch = static_cast<unsigned char>(byte);
+      s += (ch >= 0x20 && ch < 0x7f) ? std::string(1, byte) : "\\x" + std::to_string(ch);
+    }
     s += "\"";
   }
   return s;

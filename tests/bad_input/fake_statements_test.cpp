@@ -48,7 +48,8 @@ std::string trimmed(const std::string& v) { return v.substr(0, v.find_last_not_o
 
 std::string shown(const std::string& v) {
   std::string out;
-  for (unsigned char c : v) {
+  for (const char ch : v) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c >= 0x20 && c < 0x7f) {
       out += static_cast<char>(c);
     } else {

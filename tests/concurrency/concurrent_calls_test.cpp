@@ -49,13 +49,13 @@ TEST_P(ConcurrentCalls, EveryAnswerEqualsTheSameCallMadeAlone) {
   std::atomic<int> ready{0};
   std::mutex mutex;
   std::vector<std::string> problems;
-  auto worker = [&](int index) {
+  auto worker = [&](std::size_t index) {
     const testsupport::Connection& connection = *connections[index];
     ++ready;
     while (ready.load() < threads) std::this_thread::yield();
     for (int round = 0; round < rounds; ++round) {
       for (std::size_t k = 0; k < calls.size(); ++k) {
-        const std::size_t i = (k + index * calls.size() / threads) % calls.size();
+        const std::size_t i = (k + index * calls.size() / connections.size()) % calls.size();
         const std::string answer = calls[i].run(connection.env(), connection.dbc());
         ++made;
         if (answer != alone[i]) {
@@ -66,7 +66,7 @@ TEST_P(ConcurrentCalls, EveryAnswerEqualsTheSameCallMadeAlone) {
     }
   };
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) pool.emplace_back(worker, t);
+  for (std::size_t t = 0; t < connections.size(); ++t) pool.emplace_back(worker, t);
   for (std::thread& t : pool) t.join();
   connections.clear();
 

@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"fetch_info", Call::fetch, 1, SQL_SUCCESS_WITH_INFO, "", 1, false, "09999"},
         FailureCase{"fetch", Call::fetch, 1, SQL_ERROR, "", 1, false, "09999"},
         FailureCase{"free", Call::free_stmt, 1, SQL_ERROR, "", 1, true, "00000"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Protocol, NoRowsIsNotAFailure) {
   run_single_fetch();

@@ -149,8 +149,8 @@ TEST_P(ConnectionKilled, InTheRowLoopAReadFailsAndTheNextConnectionAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConnectionKilled,
                          ::testing::Values(Engine::postgresql, Engine::mariadb),
-                         [](const ::testing::TestParamInfo<Engine>& info) {
-                           return testsupport::engine_param_name(info);
+                         [](const ::testing::TestParamInfo<Engine>& param_info) {
+                           return testsupport::engine_param_name(param_info);
                          });
 
 }  // namespace

@@ -334,7 +334,7 @@ TEST_P(OccupancyChecks, CapacityAgainstEachMaximumInTurn) {
   stock({{"ITEM-A", "L-01", "LOT-1", "3.000"},
          {"ITEM-A", "L-01", "LOT-2", "1.000"},
          {"ITEM-X", "L-01", "LOT-1", "50.000"}});
-  const std::vector<CapacityCase> cases = {
+  const std::vector<CapacityCase> capacity_cases = {
       // Placing 2: weight 7.5, volume 3, area 0.4938 + 0.246 = 0.7398.
       {"weight_exactly_at_maximum", "2.000", "7.500", "0", "0", "00000"},
       {"weight_one_thousandth_above", "2.000", "7.499", "0", "0", "01494"},
@@ -350,7 +350,7 @@ TEST_P(OccupancyChecks, CapacityAgainstEachMaximumInTurn) {
       {"zero_maxima_mean_no_limit", "99999.000", "0", "0", "0", "00000"},
       {"large_product_compared_exactly", "99999999.999", "99999999.999", "0", "0", "01494"},
   };
-  for (const CapacityCase& k : cases) {
+  for (const CapacityCase& k : capacity_cases) {
     OccupancyCall c = call("B");
     c.quantity.set(number(k.quantity));
     c.weight.set(number(k.weight));

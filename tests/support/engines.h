@@ -90,8 +90,8 @@ inline void PrintTo(Engine engine, std::ostream* out) { *out << engine_name(engi
   INSTANTIATE_TEST_SUITE_P(                                                          \
       Engines, suite,                                                                \
       ::testing::ValuesIn(::stockloc::testsupport::all_engines<suite::ParamType>()), \
-      [](const ::testing::TestParamInfo<suite::ParamType>& info) {                   \
-        return ::stockloc::testsupport::engine_param_name(info);                     \
+      [](const ::testing::TestParamInfo<suite::ParamType>& param_info) {             \
+        return ::stockloc::testsupport::engine_param_name(param_info);               \
       })
 
 #define STOCKLOC_SKIP_UNLESS_SELECTED(engine)                                                     \

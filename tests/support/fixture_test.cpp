@@ -455,8 +455,8 @@ INSTANTIATE_TEST_SUITE_P(Readers, ReaderFixture,
                                            TestEngine{Engine::postgresql, Reader::read_only},
                                            TestEngine{Engine::mariadb, Reader::galera_node},
                                            TestEngine{Engine::postgresql, Reader::pool}),
-                         [](const ::testing::TestParamInfo<TestEngine>& info) {
-                           return engine_param_name(info);
+                         [](const ::testing::TestParamInfo<TestEngine>& param_info) {
+                           return engine_param_name(param_info);
                          });
 
 }  // namespace

@@ -62,7 +62,8 @@ starting+=($!)
 scripts/pg-cluster.sh start "$work/pg-cluster" >"$work/pg-cluster.connections" \
   2>"$work/pg-cluster.log" &
 starting+=($!)
-scripts/build.sh
+# CI's build: a warning is an error.
+STOCKLOC_WERROR=ON scripts/build.sh
 
 scripts/pg-server.sh start "$work/pg" "$pg_port" >/dev/null
 # A role that may log in and read what it is granted, nothing more: the tests grant it USAGE

@@ -51,7 +51,7 @@ bool equal_in_constant_time(std::string_view expected, std::string_view given) {
   unsigned difference = expected.size() == given.size() ? 0u : 1u;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const unsigned char other = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
-    difference |= static_cast<unsigned char>(expected[i]) ^ other;
+    difference |= static_cast<unsigned>(static_cast<unsigned char>(expected[i])) ^ other;
   }
   volatile unsigned result = difference;
   return result == 0;

@@ -379,10 +379,10 @@ TEST_P(ServeTest, StopAnswersTheRequestsInFlight) {
   auto service = start({"--connections", "2", "--max-requests", "16"});
   json body = {{"order_numbers", json::array()}};
   for (int i = 0; i < 300; ++i) body["order_numbers"].push_back(std::to_string(i % 16 + 1));
-  constexpr int kRequests = 8;
+  constexpr std::size_t kRequests = 8;
   std::vector<Answer> answers(kRequests);
   std::vector<std::thread> clients;
-  for (int i = 0; i < kRequests; ++i)
+  for (std::size_t i = 0; i < kRequests; ++i)
     clients.emplace_back(
         [&, i] { answers[i] = Client(service->port()).post("/v1/check-orders", body); });
 
@@ -478,8 +478,8 @@ TEST(ServeEmbedded, TheSampleDatabaseAnswersWithoutSettings) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServeTest,
                          ::testing::Values(db::Engine::sqlite, db::Engine::postgresql),
-                         [](const ::testing::TestParamInfo<db::Engine>& info) {
-                           return testsupport::engine_param_name(info);
+                         [](const ::testing::TestParamInfo<db::Engine>& param_info) {
+                           return testsupport::engine_param_name(param_info);
                          });
 
 }  // namespace

@@ -157,9 +157,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, StatementPlans,
                          ::testing::Combine(::testing::Values(db::Engine::sqlite,
                                                               db::Engine::postgresql),
                                             ::testing::Values(Shape::uniform, Shape::skewed)),
-                         [](const ::testing::TestParamInfo<PlanParam>& info) {
-                           return std::string(db::engine_name(std::get<0>(info.param))) + "_" +
-                                  shape_name(std::get<1>(info.param));
+                         [](const ::testing::TestParamInfo<PlanParam>& param_info) {
+                           return std::string(db::engine_name(std::get<0>(param_info.param))) +
+                                  "_" + shape_name(std::get<1>(param_info.param));
                          });
 
 }  // namespace

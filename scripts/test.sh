@@ -43,6 +43,7 @@ export STOCKLOC_GALERA_SST_PORT=${STOCKLOC_GALERA_SST_PORT:-$((port_block + 591)
 export STOCKLOC_PG_CLUSTER_PORT=${STOCKLOC_PG_CLUSTER_PORT:-$((port_block + 441))}
 export STOCKLOC_PGPOOL_PORT=${STOCKLOC_PGPOOL_PORT:-$((port_block + 999))}
 export STOCKLOC_PGPOOL_PCP_PORT=${STOCKLOC_PGPOOL_PCP_PORT:-$((port_block + 998))}
+export STOCKLOC_TSAN_PG_PORT=${STOCKLOC_TSAN_PG_PORT:-$((port_block + 437))}
 reader_role=stockloc_reader
 starting=()
 cleanup() {

@@ -87,7 +87,8 @@ std::string_view select_item(std::string_view text, std::size_t n) {
 // A driver's text as it can be shown on one line: bytes outside printable ASCII as \xNN.
 std::string printable(std::string_view v) {
   std::string out;
-  for (unsigned char c : v) {
+  for (const char byte : v) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
       out += static_cast<char>(c);
     } else {

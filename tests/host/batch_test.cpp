@@ -239,7 +239,9 @@ TEST_P(LockTest, ALockedTableIsAFailedReadAndTheBatchGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, LockTest,
                          ::testing::Values(db::Engine::sqlite, db::Engine::postgresql),
-                         [](const auto& info) { return std::string(db::engine_name(info.param)); });
+                         [](const auto& param_info) {
+                           return std::string(db::engine_name(param_info.param));
+                         });
 
 }  // namespace
 }  // namespace stockloc::testing_host

@@ -4,10 +4,12 @@
 
 #include "db/connection_string.h"
 #include "db/diagnostics.h"
+#include "db/loader.h"
 
 namespace stockloc::db {
 
 Connection::Connection(const std::string& connection_string, const ConnectionSettings& settings) {
+  tune_process();
   try {
     check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_HANDLE_ENV, env_,
           "allocating an ODBC environment");

@@ -39,6 +39,12 @@ void configure_session(SQLHDBC dbc, Engine engine);
 // calls up to 4x faster (docs/performance.md). Nothing on the others.
 void tune_session(SQLHDBC dbc, Engine engine);
 
+// The process-wide part of those settings, made once before the first connection (Connection
+// calls it). SQLite keeps no count of the memory it allocates (SQLITE_CONFIG_MEMSTATUS off):
+// that count takes one mutex of the whole process on every allocation, so connections read on
+// parallel threads wait for each other (a batch with 8 jobs ran no faster than with 1).
+void tune_process();
+
 // Gathers the planner's statistics of the tables, after they were filled (ANALYZE).
 void analyze(SQLHDBC dbc, Engine engine);
 

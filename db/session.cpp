@@ -1,4 +1,8 @@
 // Session settings under which every engine treats fixed-width codes alike.
+#include <dlfcn.h>
+
+#include <mutex>
+
 #include "db/loader.h"
 
 namespace stockloc::db {
@@ -24,6 +28,21 @@ void tune_session(SQLHDBC dbc, Engine engine) {
   if (engine != Engine::sqlite) return;
   execute(dbc, "PRAGMA mmap_size = 1073741824");
   execute(dbc, "PRAGMA cache_size = -65536");
+}
+
+void tune_process() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The library the SQLite driver links, loaded here first (and kept) so that the setting
+    // is made before the driver's first connection initializes it; without SQLite, nothing.
+    void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_GLOBAL);
+    if (library == nullptr) return;
+    using Config = int (*)(int, ...);
+    const auto config = reinterpret_cast<Config>(dlsym(library, "sqlite3_config"));
+    constexpr int kConfigMemstatus = 9;  // SQLITE_CONFIG_MEMSTATUS
+    // Refused (SQLITE_MISUSE) once SQLite is initialized: then it keeps its counters.
+    if (config != nullptr) config(kConfigMemstatus, 0);
+  });
 }
 
 void analyze(SQLHDBC dbc, Engine engine) {

@@ -1,15 +1,50 @@
-# Orders per second against jobs, per engine and data shape (scripts/bench.sh, throughput step).
-#   gnuplot -e "results='bench/results'" bench/throughput.gp
-# reads results/throughput.csv: engine,shape,stock_rows,jobs,orders,seconds,orders_per_s
-set terminal pngcairo size 900,600 font ",10"
+# Throughput beside latency (scripts/bench.sh, throughput and serve steps):
+#   gnuplot -e "results='bench/results'; data='DIR'" bench/throughput.gp
+# reads results/throughput.csv (engine,shape,stock_rows,jobs,orders,seconds,orders_per_s,...),
+# results/serve-throughput.csv (engine,shape,stock_rows,clients,requests_per_s,p50_ms,p99_ms,...)
+# and DIR/per-call-jobs.csv, DIR/per-call-clients.csv (engine,shape,median_ms,x for each jobs
+# and clients figure: the median of one 10-row order's RSVCHECK call in the latency step, the
+# same orders at the same size), and draws per engine and shape:
+#   the CLI's orders per second against jobs, beside jobs / the per-call median (one call at a
+#   time per connection, nothing shared);
+#   the service's orders per second against concurrent clients;
+#   the service's p50 and p99 against clients, beside the per-call median.
+set terminal pngcairo size 1800,600 font ",10"
 set output results.'/throughput.png'
 set datafile separator ","
-set title "stockloc check-order --orders --jobs N: orders per second"
+set multiplot layout 1,3 title "stockloc: orders of 10 rows per second and their latency (".system("sed -n 's/^cpu: //p' ".results."/machine.txt").")"
+series = "sqlite,uniform sqlite,skewed postgresql,uniform postgresql,skewed"
+set grid
+set key left top font ",8"
+set logscale x 2
+
+set title "check-order --orders --jobs N"
 set xlabel "jobs (connections at once)"
 set ylabel "orders per second"
-set logscale x 2
-set grid
-set key left top
-plot for [series in "sqlite,uniform sqlite,skewed postgresql,uniform postgresql,skewed"] \
-  results.'/throughput.csv' using (strcol(1).",".strcol(2) eq series ? $4 : NaN):7 \
-  with linespoints lw 2 title series
+set logscale y
+plot for [i=1:words(series)] results.'/throughput.csv' \
+       using (strcol(1).",".strcol(2) eq word(series, i) ? $4 : NaN):7 \
+       with linespoints lw 2 lc i title word(series, i), \
+     for [i=1:words(series)] data.'/per-call-jobs.csv' \
+       using (strcol(1).",".strcol(2) eq word(series, i) ? $4 : NaN):($4 * 1000 / $3) \
+       with lines dt 2 lc i title word(series, i)." jobs / per-call median"
+
+set title "stockloc serve (a pool of 16 connections) under wrk"
+set xlabel "concurrent clients"
+set ylabel "orders per second"
+plot for [i=1:words(series)] results.'/serve-throughput.csv' \
+       using (strcol(1).",".strcol(2) eq word(series, i) ? $4 : NaN):5 \
+       with linespoints lw 2 lc i title word(series, i)
+
+set title "stockloc serve: latency of a request"
+set ylabel "ms"
+plot for [i=1:words(series)] results.'/serve-throughput.csv' \
+       using (strcol(1).",".strcol(2) eq word(series, i) ? $4 : NaN):6 \
+       with linespoints lw 2 lc i title word(series, i)." p50", \
+     for [i=1:words(series)] results.'/serve-throughput.csv' \
+       using (strcol(1).",".strcol(2) eq word(series, i) ? $4 : NaN):7 \
+       with linespoints dt 3 lc i title word(series, i)." p99", \
+     for [i=1:words(series)] data.'/per-call-clients.csv' \
+       using (strcol(1).",".strcol(2) eq word(series, i) ? $4 : NaN):3 \
+       with lines dt 2 lc i title word(series, i)." per-call median"
+unset multiplot

@@ -10,16 +10,28 @@
 #   floor.csv/.md       each call against a replay of its own statements without our code
 #                       (largest size; SQLite also the smallest), and through prepared statements
 #   throughput.csv/.md  orders per second of `stockloc check-order --orders --jobs N`
+#                       (N = 1, 2, 4, 8 and the cores this process may use), both engines and
+#                       shapes, largest size
+#   serve-throughput.csv/.md  the same orders through `stockloc serve` under wrk
+#                       (scripts/bench-serve.sh on these data sets): orders per second, p50
+#                       and p99 against concurrent clients; throughput.png beside the CLI's
+#                       figures and the per-call latency
 #   callgrind.csv, callgrind-objects.txt  instructions per call (10k, uniform)
-#   machine.txt, latency.png
+#   machine.txt, latency.png, and the tables of docs/performance.md and the README
+#   (scaling.md, own-share.md, callgrind.md, targets.md, overview.md; see
+#   scripts/bench-docs.sh, which copies them into the documents)
 #
 # Settings (environment): STOCKLOC_BENCH_SCALES ("10000 100000 1000000"),
 # STOCKLOC_BENCH_SHAPES ("uniform skewed"), STOCKLOC_BENCH_SEED (1), STOCKLOC_BENCH_SECONDS
 # (seconds per call kind and data set, 2), STOCKLOC_BENCH_PG_PORT (25473),
+# STOCKLOC_BENCH_SERVE_PORT (28080; the service of the serve step),
 # STOCKLOC_BENCH_WORK (/tmp/stockloc-bench: data and server), STOCKLOC_BENCH_RESULTS
-# (bench/results), STOCKLOC_BENCH_STEPS ("plans options latency floor throughput callgrind":
-# the steps to run), STOCKLOC_BENCH_ORDERS (orders per throughput run, 600), STOCKLOC_BENCH_REUSE
-# (1: keep the data sets a previous run of the same settings left in the work folder).
+# (bench/results), STOCKLOC_BENCH_STEPS ("plans options latency floor throughput serve
+# callgrind": the steps to run), STOCKLOC_BENCH_ORDERS (orders per job of a throughput run,
+# 400: N jobs check 400 N orders), STOCKLOC_BENCH_SERVE_SECONDS (seconds per wrk run, 5),
+# STOCKLOC_BENCH_REUSE (1: keep the data sets a previous run of the same settings left in the
+# work folder), STOCKLOC_BENCH_BEFORE (a latency.csv whose 10k->1M ratios scaling.md shows
+# beside this run's; default: the one the results folder held before this run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -28,21 +40,30 @@ work=${STOCKLOC_BENCH_WORK:-/tmp/stockloc-bench}
 port=${STOCKLOC_BENCH_PG_PORT:-25473}
 scales=${STOCKLOC_BENCH_SCALES:-"10000 100000 1000000"}
 shapes=${STOCKLOC_BENCH_SHAPES:-"uniform skewed"}
-steps=${STOCKLOC_BENCH_STEPS:-"plans options latency floor throughput callgrind"}
+steps=${STOCKLOC_BENCH_STEPS:-"plans options latency floor throughput serve callgrind"}
 seed=${STOCKLOC_BENCH_SEED:-1}
 seconds=${STOCKLOC_BENCH_SECONDS:-2}
 results=${STOCKLOC_BENCH_RESULTS:-$root/bench/results}
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+# The cores this process may use (taskset narrows them), which `nproc` may not say.
+cores=$(python3 -c 'import os; print(len(os.sched_getaffinity(0)))')
 
-log() { echo "bench: $*" >&2; }
+log() { echo "bench: $(date -u +%T) $*" >&2; }
 step() { [[ " $steps " == *" $1 "* ]]; }
 
 scripts/install-deps.sh
 log "building into $build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTOCKLOC_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTOCKLOC_BUILD_TESTS=OFF \
+    -DSTOCKLOC_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target stockloc_bench stockloc_generate stockloc >/dev/null
 
 mkdir -p "$work" "$results"
+before=${STOCKLOC_BENCH_BEFORE:-}
+if [[ -z $before && -f $results/latency.csv ]] && step latency; then
+    before=$work/latency-before.csv
+    cp "$results/latency.csv" "$before"
+    export STOCKLOC_BENCH_BEFORE_LABEL="the run of $(sed -n 's/^date: //p' "$results/machine.txt" 2>/dev/null)"
+fi
 # pg_stat_statements loaded, tracking nothing until a session asks (the plan costs' sessions).
 export STOCKLOC_PG_SERVER_OPTIONS="-c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.track=none"
 pg=$(scripts/pg-server.sh start "$work/pg" "$port")
@@ -99,10 +120,10 @@ if step plans; then
     rm -f "$results/plan-costs.csv"
     set_statistics "$default_statistics"
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --plan-only \
-        --plan-seconds 0.5 --plan-costs "$results/plan-costs.csv" --plan-label default "${pg_datasets[@]}"
+        --plan-seconds 0.3 --plan-costs "$results/plan-costs.csv" --plan-label default "${pg_datasets[@]}"
     set_statistics "$shipped_statistics"
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --plan-only \
-        --plan-seconds 0.5 --plan-costs "$results/plan-costs.csv" --plan-label shipped "${pg_datasets[@]}"
+        --plan-seconds 0.3 --plan-costs "$results/plan-costs.csv" --plan-label shipped "${pg_datasets[@]}"
     scripts/bench-tables.sh plan-costs "$results/plan-costs.csv" >"$results/plan-costs.md"
 fi
 
@@ -148,40 +169,69 @@ if step floor; then
     scripts/bench-tables.sh floor "$results/floor.csv" >"$results/floor.md"
 fi
 
+# The benchmark's eight orders of 10 rows over 10 locations (each passes every check, so all
+# three phases run) and a connection string per engine and shape at the largest size.
+for ((i = 0; i < 8; ++i)); do echo $((9000000100 + i)); done >"$work/orders-8.txt"
+largest_connection() {
+    if [[ $1 == sqlite ]]; then
+        echo "Driver=SQLite3;Database=$work/stock-$2-$largest-$seed.sqlite"
+    else
+        echo "${pg/Database=stockloc/Database=bench_${2}_${largest}_$seed}"
+    fi
+}
+
 if step throughput; then
-    # The CLI's batch over the benchmark's eight orders of 10 rows (each passes every check,
-    # so all three phases run), repeated, on the largest data sets, with 1, 2, 4, 8 and all
-    # cores' worth of connections.
-    orders=${STOCKLOC_BENCH_ORDERS:-600}
-    echo "engine,shape,stock_rows,jobs,orders,seconds,orders_per_s" >"$results/throughput.csv"
-    if "$build/stockloc" check-order --help 2>&1 | grep -q -- --jobs; then
-        log "throughput ($orders orders of 10 rows, $largest stock rows)"
-        for ((i = 0; i < orders; ++i)); do echo $((9000000100 + i % 8)); done >"$work/orders.txt"
-        for shape in $shapes; do
-            for engine in sqlite postgresql; do
-                if [[ $engine == sqlite ]]; then
-                    connection="Driver=SQLite3;Database=$work/stock-$shape-$largest-$seed.sqlite"
-                else
-                    connection="${pg/Database=stockloc/Database=bench_${shape}_${largest}_$seed}"
-                fi
-                for jobs in $(printf '%s\n' 1 2 4 8 "$(nproc)" | sort -nu); do
-                    start=$(date +%s.%N)
-                    "$build/stockloc" check-order --orders "$work/orders.txt" --jobs "$jobs" \
-                        --connect "$connection" >/dev/null 2>&1 || true
-                    end=$(date +%s.%N)
-                    awk -v e="$engine" -v s="$shape" -v r="$largest" -v j="$jobs" -v n="$orders" \
-                        -v a="$start" -v b="$end" \
-                        'BEGIN { printf "%s,%s,%s,%s,%s,%.2f,%.1f\n", e, s, r, j, n, b - a, n / (b - a) }' \
-                        >>"$results/throughput.csv"
-                done
+    # The CLI's batch over those orders, repeated: N jobs check N times as many orders, so that
+    # every run lasts about as long where the jobs scale. The time is the whole command's.
+    per_job=${STOCKLOC_BENCH_ORDERS:-400}
+    log "throughput ($per_job orders of 10 rows per job, $largest stock rows, 1 to $cores jobs)"
+    echo "engine,shape,stock_rows,jobs,orders,seconds,orders_per_s,passed" >"$results/throughput.csv"
+    for shape in $shapes; do
+        for engine in sqlite postgresql; do
+            connection=$(largest_connection $engine "$shape")
+            for jobs in $(printf '%s\n' 1 2 4 8 "$cores" | sort -nu); do
+                orders=$((per_job * jobs))
+                awk -v n="$orders" '{ o[m++] = $1 } END { for (i = 0; i < n; ++i) print o[i % m] }' \
+                    "$work/orders-8.txt" >"$work/orders.txt"
+                start=$(date +%s.%N)
+                "$build/stockloc" check-order --orders "$work/orders.txt" --jobs "$jobs" \
+                    --connect "$connection" >"$work/throughput.out" 2>&1 || true
+                end=$(date +%s.%N)
+                # Orders that answered 00000: all of them, or the figure is not the batch's.
+                passed=$(awk '$1 == "00000" && NF >= 3 && $2 ~ /^[0-9]+$/ { print $2 }' "$work/throughput.out")
+                [[ ${passed:-0} == "$orders" ]] ||
+                    log "throughput: $engine, $shape, $jobs jobs: ${passed:-0} of $orders orders answered 00000"
+                awk -v e="$engine" -v s="$shape" -v r="$largest" -v j="$jobs" -v n="$orders" \
+                    -v a="$start" -v b="$end" -v p="${passed:-0}" \
+                    'BEGIN { printf "%s,%s,%s,%s,%s,%.2f,%.1f,%s\n", e, s, r, j, n, b - a, n / (b - a), p }' \
+                    >>"$results/throughput.csv"
             done
         done
-    else
-        log "throughput: this stockloc has no --jobs; not measured"
-    fi
+    done
     scripts/bench-tables.sh throughput "$results/throughput.csv" >"$results/throughput.md"
-    [[ $(wc -l <"$results/throughput.csv") -le 1 ]] ||
-        gnuplot -e "results='$results'" bench/throughput.gp
+fi
+
+if step serve; then
+    # The same orders through the service, on the same data sets (scripts/bench-serve.sh with
+    # a pool of 16 connections; the PostgreSQL restart is its own run's, not this one's).
+    log "stockloc serve under wrk ($largest stock rows)"
+    echo "engine,shape,stock_rows,clients,requests_per_s,p50_ms,p99_ms,errors,mismatches,answers" \
+        >"$results/serve-throughput.csv"
+    for shape in $shapes; do
+        for engine in sqlite postgresql; do
+            out=$work/serve-$engine-$shape
+            STOCKLOC_BENCH_BUILD=0 STOCKLOC_BENCH_WORK=$out/work STOCKLOC_BENCH_RESULTS=$out \
+                STOCKLOC_BENCH_SECONDS=${STOCKLOC_BENCH_SERVE_SECONDS:-5} \
+                STOCKLOC_BENCH_SERVE_CLI_ORDERS=0 STOCKLOC_BENCH_SERVE_CONNECT=$(largest_connection $engine "$shape") \
+                STOCKLOC_BENCH_SERVE_ORDERS=$work/orders-8.txt \
+                STOCKLOC_BENCH_SERVE_TITLE="$engine, $shape data, $largest stock rows, the benchmark's 10-row orders" \
+                scripts/bench-serve.sh >"$out.log" 2>&1 || log "serve, $engine, $shape: failed (see $out.log)"
+            [[ -f $out/serve.csv ]] &&
+                awk -F, -v p="$engine,$shape,$largest," 'NR > 1 { print p $0 }' "$out/serve.csv" \
+                    >>"$results/serve-throughput.csv"
+        done
+    done
+    scripts/bench-tables.sh serve "$results/serve-throughput.csv" >"$results/serve-throughput.md"
 fi
 
 if step callgrind; then
@@ -226,5 +276,23 @@ for engine in sqlite postgresql; do
         "$results/latency.csv" >"$plot_data/$engine-orders.dat"
 done
 gnuplot -e "results='$results'; data='$plot_data'" bench/plot.gp
-log "results in $results (summary.md, latency.csv, callgrind.csv, latency.png)"
+
+# Throughput beside latency: the median of one 10-row order's call at the largest size.
+for x in jobs clients; do
+    [[ $x == jobs ]] && list="1 2 4 8 $cores" || list=${STOCKLOC_BENCH_CLIENTS:-"1 8 64 256"}
+    awk -F, -v r="$largest" -v list="$list" 'NR > 1 && $2 == r && $3 == "RSVCHECK" && $4 == "\"10\"" {
+            n = split(list, xs, " "); for (i = 1; i <= n; ++i) printf "%s,%s,%.3f,%s\n", $1, $NF, $10 / 1000, xs[i]
+        }' "$results/latency.csv" >"$plot_data/per-call-$x.csv"
+done
+[[ ! -f $results/throughput.csv || ! -f $results/serve-throughput.csv ]] ||
+    gnuplot -e "results='$results'; data='$plot_data'" bench/throughput.gp
+
+# The tables of docs/performance.md and the README that no step wrote (scripts/bench-docs.sh
+# copies every table into the documents).
+scripts/bench-tables.sh scaling "$results/latency.csv" ${before:+"$before"} >"$results/scaling.md"
+scripts/bench-tables.sh own-share "$results" >"$results/own-share.md"
+scripts/bench-tables.sh callgrind "$results/callgrind.csv" >"$results/callgrind.md"
+scripts/bench-tables.sh targets "$results" >"$results/targets.md"
+scripts/bench-tables.sh overview "$results" >"$results/overview.md"
+log "results in $results (summary.md, latency.csv, callgrind.csv, latency.png, throughput.png)"
 cat "$results/summary.md"

@@ -40,23 +40,28 @@ PlanCost measure_plan_cost(SQLHDBC dbc, const Case& c, double seconds, std::size
   PlanCost cost;
   cost.entry = c.entry;
   cost.function = c.function;
-  c.run(0);  // warm: the first call's catalogue reads are not the statements' planning
+  // Warm: the same calls as measured below, untracked, so that the pages they read are in the
+  // server's and the system's caches whichever pass (default or shipped statistics) runs
+  // first; their execution times then compare as fairly as their planning times.
+  std::size_t calls = 0;
+  const std::uint64_t budget = static_cast<std::uint64_t>(seconds * 1e9);
+  const std::uint64_t warm_start = interposer::monotonic_ns();
+  while (calls < min_calls || interposer::monotonic_ns() - warm_start < budget) c.run(++calls);
   db::query(dbc, "SELECT pg_stat_statements_reset()");
   std::uint64_t wall = 0;
-  const std::uint64_t budget = static_cast<std::uint64_t>(seconds * 1e9);
-  for (std::size_t n = 0; n < min_calls || wall < budget; ++n) {
-    c.prepare(n + 1);
+  for (std::size_t n = 1; n <= calls; ++n) {
+    c.prepare(n);
     std::uint64_t start = interposer::monotonic_ns();
     c.call();
     wall += interposer::monotonic_ns() - start;
     ++cost.calls;
   }
   const db::Rows totals = db::query(dbc, kTotals);
-  const double calls = static_cast<double>(cost.calls);
-  cost.statements_per_call = number(totals.at(0).at(0)) / calls;
-  cost.plan_us = 1000 * number(totals.at(0).at(1)) / calls;
-  cost.exec_us = 1000 * number(totals.at(0).at(2)) / calls;
-  cost.wall_us = static_cast<double>(wall) / 1000 / calls;
+  const double count = static_cast<double>(cost.calls);
+  cost.statements_per_call = number(totals.at(0).at(0)) / count;
+  cost.plan_us = 1000 * number(totals.at(0).at(1)) / count;
+  cost.exec_us = 1000 * number(totals.at(0).at(2)) / count;
+  cost.wall_us = static_cast<double>(wall) / 1000 / count;
   return cost;
 }
 

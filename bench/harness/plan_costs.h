@@ -33,7 +33,8 @@ struct PlanCost {
 // turns tracking with planning on for the session when it can.
 bool start_plan_tracking(SQLHDBC dbc);
 
-// Runs `c` for about `seconds` (at least `min_calls` times) and reads what the server spent.
+// Runs `c` for about `seconds` (at least `min_calls` times) untracked to warm the caches, then
+// the same calls again tracked, and reads what the server spent on them.
 PlanCost measure_plan_cost(SQLHDBC dbc, const Case& c, double seconds, std::size_t min_calls);
 
 void write_plan_csv(std::ostream& out, const std::vector<PlanCost>& costs, bool header);

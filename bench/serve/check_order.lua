@@ -1,5 +1,6 @@
 -- wrk script: POST /v1/check-order with the sample orders in turn, and every answer compared
--- with the code the same order answered when asked alone (EXPECTED: "order=code,order=code").
+-- with the code the same order answered when asked alone (EXPECTED: "order=code,order=code");
+-- EMPLOYEE: the employee registration of the requests (none when empty).
 -- done() prints one line: "answers N mismatches M non200 K".
 local orders = {}
 local expected = {}
@@ -7,6 +8,9 @@ for order, code in string.gmatch(os.getenv("EXPECTED") or "", "(%d+)=(%d+)") do
   orders[#orders + 1] = order
   expected[order] = code
 end
+
+local employee = os.getenv("EMPLOYEE") or ""
+local employee_field = employee == "" and "" or (',"employee_registration":"' .. employee .. '"')
 
 local threads = {}
 function setup(thread)
@@ -21,7 +25,7 @@ function request()
   local order = orders[next_order]
   next_order = next_order % #orders + 1
   return wrk.format("POST", "/v1/check-order", {["Content-Type"] = "application/json"},
-                    '{"order_number":"' .. order .. '","employee_registration":"MAT-A"}')
+                    '{"order_number":"' .. order .. '"' .. employee_field .. '}')
 end
 
 function response(status, headers, body)

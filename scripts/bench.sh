@@ -58,6 +58,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTOCKLOC_BUILD_TESTS=OFF \
 cmake --build "$build" -j"$(nproc)" --target stockloc_bench stockloc_generate stockloc >/dev/null
 
 mkdir -p "$work" "$results"
+load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
+started=$(date -u +%H:%M)
 before=${STOCKLOC_BENCH_BEFORE:-}
 if [[ -z $before && -f $results/latency.csv ]] && step latency; then
     before=$work/latency-before.csv
@@ -246,6 +248,8 @@ fi
 
 {
     echo "nproc: $(nproc)"
+    echo "cores of this run: $cores (of $(getconf _NPROCESSORS_ONLN))"
+    echo "load average (1, 5, 15 min) at the start: $load_at_start; at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
     echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
     echo "memory: $(free -g | awk '/^Mem:/ {print $2 " GiB"}')"
     echo "kernel: $(uname -r)"
@@ -253,7 +257,7 @@ fi
     echo "sqlite odbc: $(dpkg-query -W -f='${Version}' libsqliteodbc 2>/dev/null)"
     echo "psqlodbc: $(dpkg-query -W -f='${Version}' odbc-postgresql 2>/dev/null)"
     echo "postgresql: $("$pg_bin/postgres" --version)"
-    echo "date: $(date -u +%Y-%m-%dT%H:%MZ)"
+    echo "date: $(date -u +%Y-%m-%dT%H:%MZ) (started $started)"
 } >"$results/machine.txt"
 
 # The plot's data: per engine, one block per function (median against stock rows, uniform

@@ -28,16 +28,16 @@ size_label='function label(r) { return r >= 1000000 ? r / 1000000 "M" : r >= 100
 # The latency CSV's medians at its smallest and largest size, per engine, shape and call:
 # lo[tag, "engine|shape|call"], hi[...]; the calls of the tag "now" in keys[1..nkeys].
 ends='
-    function read_ends(file, tag,    line, f, k, fn, at, known, n, list, lo_rows, hi_rows, i) {
+    function read_ends(file, tag,    line, f, nf, k, fn, at, known, n, list, lo_rows, hi_rows, i, median) {
         lo_rows = -1; hi_rows = -1
         while ((getline line < file) > 0) {
-            split(line, f, ",")
-            if (f[1] == "engine") continue
+            nf = split(line, f, ",")
+            if (f[1] == "engine") { for (i = 1; i <= nf; ++i) if (f[i] == "median_us") median = i; continue }
             fn = f[4]; gsub("\"", "", fn)
-            k = f[1] "|" f[19] "|" f[3] " " fn
+            k = f[1] "|" f[nf] "|" f[3] " " fn
             if (lo_rows < 0 || f[2] + 0 < lo_rows) lo_rows = f[2] + 0
             if (f[2] + 0 > hi_rows) hi_rows = f[2] + 0
-            at[k SUBSEP f[2] + 0] = f[10] + 0
+            at[k SUBSEP f[2] + 0] = f[median] + 0
             if (!(k in known)) { known[k] = 1; list[++n] = k }
         }
         close(file)
@@ -272,9 +272,10 @@ callgrind)
 own-share)
     dir=$csv
     awk -F, -v calls="LOCOCCUP 6,LOCOCCUP 3" "$size_label"'
+        FNR == 1 { delete lc; for (i = 1; i <= NF; ++i) lc[$i] = i }
         FILENAME ~ /latency.csv$/ && FNR > 1 {
             f = $4; gsub("\"", "", f); k = $3 " " f
-            sub_share[$1 SUBSEP $19 SUBSEP k SUBSEP $2] = $16; sizes[$2 + 0] = 1
+            sub_share[$1 SUBSEP $NF SUBSEP k SUBSEP $2] = $(lc["own_share_pct"]); sizes[$2 + 0] = 1
         }
         FILENAME ~ /floor.csv$/ && FNR > 1 {
             f = $5; gsub("\"", "", f); k = $4 " " f
@@ -310,9 +311,10 @@ own-share)
 targets)
     dir=$csv
     awk -F, "$size_label $ends"'
+        FNR == 1 { delete lc; for (i = 1; i <= NF; ++i) lc[$i] = i }
         FILENAME ~ /latency.csv$/ && FNR > 1 {
-            f = $4; gsub("\"", "", f); k = $3 " " f
-            if (k != "LOCOCCUP 2" && $16 + 0 > own[$1 "|" $19 "|" k] + 0) own[$1 "|" $19 "|" k] = $16 + 0
+            f = $4; gsub("\"", "", f); k = $3 " " f; o = $(lc["own_share_pct"]) + 0
+            if (k != "LOCOCCUP 2" && o > own[$1 "|" $NF "|" k] + 0) own[$1 "|" $NF "|" k] = o
         }
         FILENAME ~ /floor.csv$/ && FNR > 1 && $5 == "\"6\"" && $4 == "LOCOCCUP" {
             fl[$1 "|" $2] = fl[$1 "|" $2] (fl[$1 "|" $2] == "" ? "" : ", ") sprintf("%.1f %% at %s", 100 * (1 - 1 / $10), label($3))
@@ -371,11 +373,12 @@ overview)
             what = $4 == "RSVCHECK" ? "rsv" : ($7 + 0 <= 1.05 && $7 + 0 > 0 ? "one" : "")
             if (what != "") widen("plan " what " " $1, $11 + 0)
         }
+        FNR == 1 { delete lc; for (i = 1; i <= NF; ++i) lc[$i] = i }
         FILENAME ~ /latency.csv$/ && FNR > 1 {
-            f = $4; gsub("\"", "", f)
-            if ($3 " " f != "LOCOCCUP 2") widen("own " $1, $16 + 0)
-            if ($3 " " f == "LOCOCCUP 6") own6[$1 "|" $19] = ($16 + 0 > own6[$1 "|" $19] + 0 ? $16 + 0 : own6[$1 "|" $19])
-            if ($3 == "RSVCHECK" && $19 == "uniform") { at[$1 "|" $2 "|" f] = $10; rows_max = ($2 + 0 > rows_max ? $2 + 0 : rows_max) }
+            f = $4; gsub("\"", "", f); o = $(lc["own_share_pct"]) + 0
+            if ($3 " " f != "LOCOCCUP 2") widen("own " $1, o)
+            if ($3 " " f == "LOCOCCUP 6" && o > own6[$1 "|" $NF] + 0) own6[$1 "|" $NF] = o
+            if ($3 == "RSVCHECK" && $NF == "uniform") { at[$1 "|" $2 "|" f] = $(lc["median_us"]); rows_max = ($2 + 0 > rows_max ? $2 + 0 : rows_max) }
         }
         FILENAME ~ /floor.csv$/ && FNR > 1 {
             if (!(($1) in floor_rows) || $3 + 0 > floor_rows[$1]) floor_rows[$1] = $3 + 0
@@ -383,8 +386,8 @@ overview)
         }
         FILENAME ~ /options.csv$/ && FNR > 1 {
             split($NF, sv, " @"); k = sv[1] "|" $3 " " $4
-            if (sv[2] ~ /\(host\)/) host_m[k] = $10
-            if (sv[2] ~ /\(driver\)/) driver_m[k] = $10
+            if (sv[2] ~ /\(host\)/) host_m[k] = $(lc["median_us"])
+            if (sv[2] ~ /\(driver\)/) driver_m[k] = $(lc["median_us"])
         }
         FILENAME ~ /(^|\/)throughput.csv$/ && FNR > 1 {
             tp[$1 "|" $2] = tp[$1 "|" $2] (tp[$1 "|" $2] == "" ? "" : " / ") sprintf("%.0f", $7)

@@ -284,8 +284,10 @@ gnuplot -e "results='$results'; data='$plot_data'" bench/plot.gp
 # Throughput beside latency: the median of one 10-row order's call at the largest size.
 for x in jobs clients; do
     [[ $x == jobs ]] && list="1 2 4 8 $cores" || list=${STOCKLOC_BENCH_CLIENTS:-"1 8 64 256"}
-    awk -F, -v r="$largest" -v list="$list" 'NR > 1 && $2 == r && $3 == "RSVCHECK" && $4 == "\"10\"" {
-            n = split(list, xs, " "); for (i = 1; i <= n; ++i) printf "%s,%s,%.3f,%s\n", $1, $NF, $10 / 1000, xs[i]
+    awk -F, -v r="$largest" -v list="$list" 'NR == 1 { for (i = 1; i <= NF; ++i) c[$i] = i }
+        NR > 1 && $2 == r && $3 == "RSVCHECK" && $4 == "\"10\"" {
+            n = split(list, xs, " ")
+            for (i = 1; i <= n; ++i) printf "%s,%s,%.3f,%s\n", $1, $NF, $(c["median_us"]) / 1000, xs[i]
         }' "$results/latency.csv" >"$plot_data/per-call-$x.csv"
 done
 [[ ! -f $results/throughput.csv || ! -f $results/serve-throughput.csv ]] ||

@@ -1,6 +1,7 @@
 #include "host/order_rows.h"
 
 #include "db/loader.h"
+#include "stockloc.h"
 
 namespace stockloc::host {
 
@@ -13,19 +14,45 @@ std::string trimmed(const db::Value& value) {
 
 }  // namespace
 
+std::vector<std::string> order_key(const FieldRecord& record) {
+  return {std::string(record.value("company")), std::string(record.value("unit")),
+          std::string(record.value("order_number"))};
+}
+
 std::vector<Reservation> order_reservations(Connection& connection, const FieldRecord& record) {
   const db::Rows rows = db::query(
       connection.dbc(),
       "SELECT AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, AOERE_QTD_RESERVA FROM VNDAOERE "
       "WHERE AOERE_EMPRESA = ? AND AOERE_UNIDADE = ? AND AOERE_NUMERO_OE = ? "
       "ORDER BY AOERE_COD_ITEM, AOERE_LOCALIZACAO, AOERE_LOTE",
-      {std::string(record.value("company")), std::string(record.value("unit")),
-       std::string(record.value("order_number"))});
+      order_key(record));
   std::vector<Reservation> reservations;
   for (const db::Row& row : rows)
     reservations.push_back(
         {trimmed(row[0]), trimmed(row[1]), trimmed(row[2]), row[3].value_or("")});
   return reservations;
+}
+
+std::vector<Reservation> new_lots_at(Connection& connection, const FieldRecord& record,
+                                     std::string_view location) {
+  std::vector<std::string> values = order_key(record);
+  std::string padded(location.substr(0, STOCKLOC_LOCATION_LEN));
+  padded.resize(STOCKLOC_LOCATION_LEN, ' ');
+  values.push_back(padded);
+  const db::Rows rows =
+      db::query(connection.dbc(),
+                "SELECT AOERE_COD_ITEM, AOERE_LOTE FROM VNDAOERE "
+                "WHERE AOERE_EMPRESA = ? AND AOERE_UNIDADE = ? AND AOERE_NUMERO_OE = ? "
+                "AND AOERE_LOCALIZACAO = ? AND NOT EXISTS (SELECT * FROM ADMAESTQ "
+                "WHERE AESTQ_EMPRESA = AOERE_EMPRESA AND AESTQ_UNIDADE = AOERE_UNIDADE "
+                "AND AESTQ_COD_ITEM = AOERE_COD_ITEM AND AESTQ_LOCALIZACAO = AOERE_LOCALIZACAO "
+                "AND AESTQ_LOTE = AOERE_LOTE) "
+                "GROUP BY AOERE_COD_ITEM, AOERE_LOTE ORDER BY AOERE_COD_ITEM, AOERE_LOTE",
+                values);
+  std::vector<Reservation> lots;
+  for (const db::Row& row : rows)
+    lots.push_back({trimmed(row[0]), trimmed(row[1]), std::string(location), ""});
+  return lots;
 }
 
 }  // namespace stockloc::host

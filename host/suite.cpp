@@ -35,7 +35,7 @@ constexpr SuiteProgram kCommonPrograms[] = {
 constexpr SuiteProgram kRsvcheckCallees[] = {
     kStkavail,
     kLococcup,
-    {"PGMS/STK/AUXPROGA.so", "AUXPROGA"},
+    kAuxproga,
     {"PGMS/STK/AUXPROGB.so", "AUXPROGB"},
     {"PGMS/STK/AUXPROGC.so", "AUXPROGC"},
 };

@@ -24,6 +24,8 @@ struct SuiteProgram {
 inline constexpr SuiteProgram kRsvcheck{"PGMS/STK/RSVCHECK.so", "RSVCHECK"};
 inline constexpr SuiteProgram kStkavail{"PGMS/STK/STKAVAIL.so", "STKAVAIL"};
 inline constexpr SuiteProgram kLococcup{"PGMS/STK/LOCOCCUP.so", "LOCOCCUP"};
+// The outside check RSVCHECK asks about each item and location (explain.h asks it again).
+inline constexpr SuiteProgram kAuxproga{"PGMS/STK/AUXPROGA.so", "AUXPROGA"};
 
 class Suite {
  public:

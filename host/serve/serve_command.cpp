@@ -164,6 +164,7 @@ int run_serve(std::span<const std::string> words) {
   Session session(session_options, kRsvcheck);
   session.entry(kStkavail);
   session.entry(kLococcup);
+  session.entry(kAuxproga);  // asked again by the explanation (explain.h)
 
   serve::Metrics metrics;
   serve::ConnectionPool pool(session_options.connection, connections, metrics);

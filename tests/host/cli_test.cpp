@@ -11,6 +11,7 @@
 #include "stockloc.h"
 
 #include "db/loader.h"
+#include "tests/host/explain_cases.h"
 #include "tests/host/host_fixture.h"
 #include "tests/host/json_lines.h"
 
@@ -85,59 +86,51 @@ TEST_F(HostTest, CheckOrderGivesTheCodeAndItsExitStatus) {
   EXPECT_THAT(text.out, HasSubstr("note: the order has no reservations"));
 }
 
-struct ExplainCase {
-  std::string order;
-  std::string code;
-  std::string item;      // the item marked, or empty
-  std::string location;  // the location marked, or empty
-  std::string check;     // the location's check marked
-};
-
 TEST_F(HostTest, ExplainShowsWhatDecidedTheAnswer) {
-  const ExplainCase cases[] = {
-      {"1", "00000", "", "", ""},
-      {"2", "00490", "PECA-D", "", ""},
-      {"3", "01097", "", "R-INAT", "status"},
-      {"4", "01098", "", "PICK-01", "kind"},
-      {"5", "01099", "", "EXP-OLD", "kind"},
-      {"10", "01494", "", "R06", "weight"},
-      {"11", "01495", "", "R07", "volume"},
-      {"12", "01496", "", "R08", "area"},
-  };
-  for (const ExplainCase& c : cases) {
-    const RunResult r = stockloc({"check-order", c.order, "--explain", "--json"});
-    ASSERT_EQ(r.status, c.code == "00000" ? 0 : 1) << c.order << r.err;
-    const Json report = parse_json(r.out);
-    EXPECT_EQ(report["return_code"], c.code);
-    const Json& explain = report["explain"];
-    std::string marked_item, marked_location, marked_check;
-    for (const Json& item : explain["items"]) {
-      EXPECT_TRUE(item["reserved"].is_number());
-      EXPECT_EQ(item["stkavail_return_code"], "00000");
-      if (item["failed"]) marked_item = item["item"];
-    }
-    for (const Json& location : explain["locations"]) {
-      for (const char* measure : {"weight", "volume", "area"})
-        EXPECT_EQ(location[measure]["total"].get<double>(),
-                  location[measure]["stored"].get<double>() +
-                      location[measure]["reserved"].get<double>());
-      if (!location["failed"].is_null()) {
-        marked_location = location["location"];
-        marked_check = location["failed"];
-      }
-    }
-    EXPECT_EQ(marked_item, c.item) << c.order;
-    EXPECT_EQ(marked_location, c.location) << c.order;
-    EXPECT_EQ(marked_check, c.check) << c.order;
-  }
-  // Order 2: the item that fails, with the entry's own figures: 20 reserved, 5 available.
+  expect_marks([&](std::vector<std::string> args, RunOptions options) {
+    return stockloc(std::move(args), std::move(options));
+  });
+  // The figures that decided, as the entries gave them. Order 2: 20 reserved, 5 available.
   const RunResult text = stockloc({"check-order", "2", "--explain"});
   EXPECT_THAT(text.out, HasSubstr("item PECA-D: reserved 20.000, available 5.000   <<< 00490"));
   // Order 10: R06, stored 30 plus reserved above its maximum.
   EXPECT_THAT(stockloc({"check-order", "10", "--explain"}).out, HasSubstr("<<< 01494 weight"));
-  // A check whose figures are not shown says so; an order without reservations says so.
-  EXPECT_THAT(stockloc({"check-order", "8", "--explain"}).out,
-              HasSubstr("01498 comes from a check whose figures are not shown here"));
+  // Order 6: two new lots of one new item at the single-use U01.
+  const RunResult single_use = stockloc({"check-order", "6", "--explain"});
+  EXPECT_THAT(single_use.out, HasSubstr("<<< 01501 single-use"));
+  EXPECT_THAT(single_use.out,
+              HasSubstr("new: 2 lots, 1 item (PECA-A: 2 new lots, 0 stored, new item)"));
+  // Order 7: LOCOCCUP "F" finds stock at the single-use U02.
+  EXPECT_THAT(stockloc({"check-order", "7", "--explain"}).out,
+              HasSubstr("stored items 1; new: 1 lot, 1 item"));
+  EXPECT_THAT(stockloc({"check-order", "7", "--explain"}).out,
+              HasSubstr("LOCOCCUP F PECA-A quantity 1: 00339"));
+  // Order 8: a new item where two are stored and two at most may be.
+  const RunResult items = stockloc({"check-order", "8", "--explain"});
+  EXPECT_THAT(items.out, HasSubstr("items S max 2"));
+  EXPECT_THAT(items.out, HasSubstr("stored items 2; new: 1 lot, 1 item"));
+  EXPECT_THAT(items.out, HasSubstr("LOCOCCUP I quantity 1: 01498"));
+  // Order 9: a new lot of PECA-A, which has two stored at R05 (two at most).
+  const Json lots = parse_json(stockloc({"check-order", "9", "--explain", "--json"}).out);
+  const Json& r05 = lots["explain"]["locations"][0];
+  EXPECT_EQ(r05["max_lots"], "2");
+  EXPECT_EQ(r05["new_lots"][0]["item"], "PECA-A");
+  EXPECT_EQ(r05["new_lots"][0]["lots"], 1);
+  EXPECT_EQ(r05["new_lots"][0]["stored_lots"], 2);
+  EXPECT_EQ(r05["new_lots"][0]["new_item"], false);
+  EXPECT_EQ(r05["lococcup_checks"][0]["function"], "E");
+  EXPECT_EQ(r05["lococcup_checks"][0]["return_code"], "01500");
+  // AUXPROGA's refusals: of an item (its code stands), of a location ("01493").
+  for (const ExplainCase& c : explain_cases()) {
+    if (c.refused.empty()) continue;
+    std::vector<std::string> args = {"check-order", c.order, "--explain"};
+    RunOptions options;
+    refuse_as_told(c, args, options);
+    const std::string answer = c.refused.begin()->second;
+    EXPECT_THAT(stockloc(args, options).out,
+                HasSubstr("AUXPROGA answers " + answer + "   <<< " + c.code +
+                          (c.item.empty() ? " auxproga" : " AUXPROGA refused the item")));
+  }
   const RunResult none = stockloc({"check-order", "99999", "--explain", "--json"});
   EXPECT_EQ(parse_json(none.out)["explain"]["reservations"], 0);
   EXPECT_THAT(stockloc({"check-order", "99999", "--explain"}).out,

@@ -14,6 +14,7 @@
 
 #include "db/connection_string.h"
 #include "db/loader.h"
+#include "tests/host/explain_cases.h"
 #include "tests/host/host_fixture.h"
 #include "tests/host/json_lines.h"
 #include "tests/support/engines.h"
@@ -128,6 +129,16 @@ TEST_P(HostEngineTest, EveryCommandOnTheSampleData) {
   const RunResult missing = stockloc({"check-order", "99999", "--json", "--connect", connect});
   EXPECT_EQ(missing.status, 0) << missing.err;
   EXPECT_EQ(parse_json(missing.out)["notes"][0], "the order has no reservations");
+}
+
+TEST_P(HostEngineTest, ExplainMarksEveryFailedCheck) {
+  testsupport::TestDatabase database(GetParam());
+  database.load_sample();
+  const std::string connect = database.connection_string();
+  expect_marks([&](std::vector<std::string> args, RunOptions options) {
+    args.insert(args.end(), {"--connect", connect});
+    return stockloc(std::move(args), std::move(options));
+  });
 }
 
 TEST_P(HostEngineTest, DbInitCreatesSchemaAndSample) {

@@ -3,8 +3,8 @@
 // PostgreSQL server restarted in the middle of a batch (every order answered right, none
 // twice), a server that does not come back (exit status 3, the orders not checked listed),
 // and a table locked by another session with --timeout (each order "09999", the batch goes
-// on). The restarts happen on a private server of the test's own, on
-// STOCKLOC_TEST_PG_SPARE_PORT.
+// on; on SQLite, PostgreSQL and MariaDB). The restarts happen on a private server of the test's
+// own, on STOCKLOC_TEST_PG_SPARE_PORT.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlext.h>
@@ -217,28 +217,39 @@ TEST_P(LockTest, ALockedTableIsAFailedReadAndTheBatchGoesOn) {
   db::Connection other(connect);
   if (GetParam() == db::Engine::sqlite) {
     db::execute(other.dbc(), "BEGIN EXCLUSIVE");  // no reader gets past it
+  } else if (GetParam() == db::Engine::mariadb) {
+    // MariaDB's driver ignores the query timeout: the session's lock_wait_timeout and
+    // max_statement_time, which --timeout sets, end the wait.
+    db::execute(other.dbc(), "LOCK TABLES VNDAOERE WRITE");
   } else {
     ASSERT_EQ(SQLSetConnectAttr(other.dbc(), SQL_ATTR_AUTOCOMMIT,
                                 reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
               SQL_SUCCESS);
     db::execute(other.dbc(), "LOCK TABLE VNDAOERE IN ACCESS EXCLUSIVE MODE");
   }
-  const RunResult locked = list_run("1\n2\n", {"--timeout", "2", "--connect", connect});
+  // Two connections, each of which waits out the lock once when it connects (SQLite reads
+  // the schema then) and once per order: the shortest timeout keeps that to a few seconds.
+  const RunResult locked =
+      list_run("1\n2\n", {"--timeout", "1", "--jobs", "2", "--connect", connect});
   EXPECT_EQ(locked.status, 1) << locked.err;
   const std::vector<Json> lines = results(locked.out);
   ASSERT_EQ(lines.size(), 2u) << locked.err;
   for (const Json& line : lines) EXPECT_EQ(line["return_code"], "09999") << line;
   if (GetParam() == db::Engine::sqlite)
     db::execute(other.dbc(), "ROLLBACK");
+  else if (GetParam() == db::Engine::mariadb)
+    db::execute(other.dbc(), "UNLOCK TABLES");
   else
     SQLEndTran(SQL_HANDLE_DBC, other.dbc(), SQL_ROLLBACK);
   // Once the lock is gone the same list answers.
-  const RunResult free = list_run("1\n2\n", {"--timeout", "2", "--connect", connect});
+  const RunResult free =
+      list_run("1\n2\n", {"--timeout", "1", "--jobs", "2", "--connect", connect});
   EXPECT_EQ(results(free.out).at(1)["return_code"], "00490") << free.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LockTest,
-                         ::testing::Values(db::Engine::sqlite, db::Engine::postgresql),
+                         ::testing::Values(db::Engine::sqlite, db::Engine::postgresql,
+                                           db::Engine::mariadb),
                          [](const auto& param_info) {
                            return std::string(db::engine_name(param_info.param));
                          });

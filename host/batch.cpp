@@ -10,6 +10,7 @@
 
 #include "host/failure.h"
 #include "host/order_check.h"
+#include "host/reconnect.h"
 #include "stockloc.h"
 
 namespace stockloc::host {
@@ -24,7 +25,13 @@ struct BatchResult {
 
 class Batch {
  public:
-  Batch(Session& session, const BatchSettings& settings) : session_(session), settings_(settings) {}
+  Batch(Session& session, const BatchSettings& settings)
+      : session_(session),
+        settings_(settings),
+        reconnector_(session.options().connection,
+                     {.tries = settings.reconnect_tries,
+                      .first_pause = std::chrono::milliseconds(250),
+                      .longest_pause = std::chrono::milliseconds(4000)}) {}
 
   BatchOutcome run(const std::function<std::optional<BatchItem>()>& next, OrderTable& table);
 
@@ -39,6 +46,7 @@ class Batch {
 
   Session& session_;
   BatchSettings settings_;
+  Reconnector reconnector_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -49,7 +57,6 @@ class Batch {
   bool input_ended_ = false;
   bool stopped_ = false;
   std::string reason_;
-  std::size_t reconnects_ = 0;  // the attempts so far, for the rotation of hosts
 };
 
 void Batch::read(const std::function<std::optional<BatchItem>()>& next) {
@@ -83,46 +90,30 @@ void Batch::stop(const std::string& reason) {
 }
 
 std::unique_ptr<Connection> Batch::reconnect() {
-  auto pause = std::chrono::milliseconds(250);
-  std::string last_error;
-  for (std::size_t attempt = 0; attempt < settings_.reconnect_tries; ++attempt) {
-    {
-      std::unique_lock lock(mutex_);
-      if (changed_.wait_for(lock, pause, [&] { return stopped_; })) return nullptr;
-    }
-    pause = std::min(pause * 2, std::chrono::milliseconds(4000));
-    std::size_t rotation = 0;
-    {
-      std::lock_guard lock(mutex_);
-      rotation = ++reconnects_;
-    }
-    try {
-      auto connection = std::make_unique<Connection>(session_.options().connection, rotation);
-      if (!connection->lost()) return connection;
-      last_error = "the new connection is lost at once";
-    } catch (const Failure& e) {
-      last_error = e.what();
-    }
-  }
-  stop("the database cannot be reached again after " + std::to_string(settings_.reconnect_tries) +
-       " attempts to reconnect: " + last_error);
-  return nullptr;
+  Reopened reopened = reconnector_.open([&](std::chrono::milliseconds pause) {
+    std::unique_lock lock(mutex_);
+    return !changed_.wait_for(lock, pause, [&] { return stopped_; });
+  });
+  if (!reopened.connection && !reopened.abandoned)
+    stop("the database cannot be reached again after " + std::to_string(settings_.reconnect_tries) +
+         " attempts to reconnect: " + reopened.error);
+  return std::move(reopened.connection);
 }
 
 std::optional<CallReport> Batch::check(std::unique_ptr<Connection>& connection,
                                        const BatchItem& item) {
-  for (std::size_t attempt = 0; attempt <= settings_.reconnect_tries; ++attempt) {
-    if (!connection) {
-      connection = reconnect();
-      if (!connection) return std::nullopt;
-    }
-    CallReport report = check_order(session_, *connection, *item.record);
-    if (report.return_code != STOCKLOC_RC_READ_FAILED || !connection->lost()) return report;
-    // The server went away under the check: its "09999" says nothing about the order.
-    connection.reset();
-  }
-  stop("the connection was lost again each time order " + item.text + " was checked");
-  return std::nullopt;
+  // The server went away under the check: its "09999" says nothing about the order.
+  Reconnected<CallReport> checked = reconnector_.call(
+      connection.get(), [&](Connection& on) { return check_order(session_, on, *item.record); },
+      read_failed,
+      [&] {
+        connection.reset();
+        connection = reconnect();
+        return connection.get();
+      });
+  if (checked.lost_each_time)
+    stop("the connection was lost again each time order " + item.text + " was checked");
+  return std::move(checked.answer);
 }
 
 void Batch::work(std::unique_ptr<Connection> connection) {

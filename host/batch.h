@@ -5,9 +5,9 @@
 // go to the table in the order of the input, each order once.
 //
 // A lost server is not a stream of "09999": when a check answers "09999" and the connection
-// is gone (Connection::lost), the worker reconnects (to the next host where the connection
-// string lists several), a bounded number of times with growing pauses, and checks the order
-// again; the "09999" of the lost connection is never reported. When it cannot reconnect the
+// is gone, the worker reconnects and checks the order again under the rule of reconnect.h,
+// with growing pauses before the attempts to reconnect; the "09999" of the lost connection
+// is never reported. When it cannot reconnect the
 // batch stops: the orders answered so far are reported, every other order of the list is
 // listed as not checked, and the caller ends with exit status 3.
 #pragma once

@@ -79,8 +79,6 @@ void require_fields(const EntryTable& entry, const FieldRecord& record,
   }
 }
 
-bool read_failed(const CallReport& report) { return report.return_code == STOCKLOC_RC_READ_FAILED; }
-
 }  // namespace
 
 Api::Api(Session& session, ConnectionPool& pool, Metrics& metrics, std::size_t list_length)

@@ -8,7 +8,11 @@
 namespace stockloc::host::serve {
 
 ConnectionPool::ConnectionPool(ConnectionOptions options, std::size_t size, Metrics& metrics)
-    : options_(std::move(options)), metrics_(metrics), slots_(size), leased_(size, false) {
+    : options_(options),
+      metrics_(metrics),
+      slots_(size),
+      leased_(size, false),
+      reconnector_(std::move(options), {.tries = 1}) {
   for (auto& slot : slots_) {
     try {
       slot = open();
@@ -20,14 +24,28 @@ ConnectionPool::ConnectionPool(ConnectionOptions options, std::size_t size, Metr
 
 ConnectionPool::~ConnectionPool() { close(); }
 
-std::unique_ptr<Connection> ConnectionPool::open(std::size_t attempt) const {
+namespace {
+
+// The message names the database: for the operator's log, never for a client.
+[[noreturn]] void unavailable(const std::string& error) {
+  std::cerr << "stockloc serve: " << error << "\n";
+  throw DatabaseUnavailable("the database cannot be reached");
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> ConnectionPool::open() const {
   try {
-    return std::make_unique<Connection>(options_, attempt);
+    return std::make_unique<Connection>(options_);
   } catch (const Failure& failure) {
-    // The message names the database: for the operator's log, never for a client.
-    std::cerr << "stockloc serve: " << failure.what() << "\n";
-    throw DatabaseUnavailable("the database cannot be reached");
+    unavailable(failure.what());
   }
+}
+
+std::unique_ptr<Connection> ConnectionPool::open_again() {
+  Reopened reopened = reconnector_.open();
+  if (!reopened.connection) unavailable(reopened.error);
+  return std::move(reopened.connection);
 }
 
 ConnectionPool::Lease ConnectionPool::acquire(Clock::time_point deadline) {
@@ -96,7 +114,7 @@ Connection& ConnectionPool::Lease::connection() {
     slot = &pool_->slots_[slot_];
     if (*slot) return **slot;
   }
-  std::unique_ptr<Connection> fresh = pool_->open(pool_->reconnects_.fetch_add(1) + 1);
+  std::unique_ptr<Connection> fresh = pool_->open_again();
   std::lock_guard lock(pool_->mutex_);
   *slot = std::move(fresh);
   return **slot;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/connection.h"
+#include "host/reconnect.h"
 #include "host/serve/metrics.h"
 
 namespace stockloc::host::serve {
@@ -75,16 +76,14 @@ class ConnectionPool {
   Lease acquire(Clock::time_point deadline);
 
   // Makes `call(connection)` on a leased connection. When the answer says a read failed
-  // (`failed(answer)`) and the connection no longer answers, the call is made once more on a
-  // fresh connection; DatabaseUnavailable when the database cannot be reached then.
+  // (`failed(answer)`) and the connection is gone, the call is made once more on a fresh
+  // connection; DatabaseUnavailable when the database cannot be reached then.
   template <class Call, class Failed>
   auto call_with_retry(Lease& lease, Call call, Failed failed) {
-    auto answer = call(lease.connection());
-    if (!failed(answer) || lease.alive()) return answer;
-    answer = call(lease.reconnect());
-    if (failed(answer) && !lease.alive())
-      throw DatabaseUnavailable("the connection was lost again");
-    return answer;
+    auto retried = reconnector_.call(&lease.connection(), call, failed,
+                                     [&]() -> Connection* { return &lease.reconnect(); });
+    if (!retried.answer) throw DatabaseUnavailable("the connection was lost again");
+    return std::move(*retried.answer);
   }
 
   Metrics::PoolFigures figures() const;
@@ -94,8 +93,10 @@ class ConnectionPool {
   void close();
 
  private:
-  // `attempt` > 0: a reconnect, which tries the next of several hosts first (connection.h).
-  std::unique_ptr<Connection> open(std::size_t attempt = 0) const;
+  // The connection string as given: a slot's first connection.
+  std::unique_ptr<Connection> open() const;
+  // A new connection, to the next of several hosts first (reconnect.h).
+  std::unique_ptr<Connection> open_again();
   void release(std::size_t slot);
 
   ConnectionOptions options_;
@@ -109,7 +110,7 @@ class ConnectionPool {
     std::optional<std::size_t> slot;  // the connection handed to it
   };
   std::deque<Waiter*> waiting_;  // the requests waiting for a connection, oldest first
-  std::atomic<std::size_t> reconnects_{0};
+  Reconnector reconnector_;      // once, without a pause: a request is waiting
 };
 
 }  // namespace stockloc::host::serve

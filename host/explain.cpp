@@ -92,6 +92,14 @@ std::string at_width(std::string_view value, std::size_t width) {
   return field;
 }
 
+// A count as its five digits (a larger one at the largest, as the entries take it).
+std::string five_digits(const std::string& count) {
+  auto whole = number(count).whole_part();
+  whole = whole < 0 ? 0 : whole > 99999 ? 99999 : whole;
+  const std::string digits = std::to_string(static_cast<long long>(whole));
+  return std::string(STOCKLOC_COUNT_LEN - digits.size(), '0') + digits;
+}
+
 std::size_t count_of(const FieldRecord& record, std::string_view field) {
   return static_cast<std::size_t>(number(std::string(record.value(field))).whole_part());
 }
@@ -154,9 +162,9 @@ FieldRecord ask_lococcup(Session& session, Connection& connection, const FieldRe
   occupancy.set("quantity", std::to_string(quantity), "explain");
   occupancy.put("unique_flag", line.unique);
   occupancy.put("mixed_items_flag", line.mixed_items);
-  occupancy.set("items", line.max_items.empty() ? "0" : line.max_items, "explain");
+  occupancy.put("items", five_digits(line.max_items));
   occupancy.put("mixed_lots_flag", line.mixed_lots);
-  occupancy.set("lots", line.max_lots.empty() ? "0" : line.max_lots, "explain");
+  occupancy.put("lots", five_digits(line.max_lots));
   for (const char* field : {"company", "unit", "db_kind"}) occupancy.put(field, order.value(field));
   code = call_entry(session, connection, kLococcupEntry, occupancy).return_code;
   return occupancy;

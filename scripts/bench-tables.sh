@@ -28,13 +28,16 @@ size_label='function label(r) { return r >= 1000000 ? r / 1000000 "M" : r >= 100
 # The latency CSV's medians at its smallest and largest size, per engine, shape and call:
 # lo[tag, "engine|shape|call"], hi[...]; the calls of the tag "now" in keys[1..nkeys].
 ends='
-    function read_ends(file, tag,    line, f, nf, k, fn, at, known, n, list, lo_rows, hi_rows, i, median) {
+    function read_ends(file, tag,    line, f, nf, k, fn, at, known, n, list, lo_rows, hi_rows, i, median, shape) {
         lo_rows = -1; hi_rows = -1
         while ((getline line < file) > 0) {
             nf = split(line, f, ",")
-            if (f[1] == "engine") { for (i = 1; i <= nf; ++i) if (f[i] == "median_us") median = i; continue }
+            if (f[1] == "engine") {
+                for (i = 1; i <= nf; ++i) { if (f[i] == "median_us") median = i; if (f[i] == "shape") shape = i }
+                continue
+            }
             fn = f[4]; gsub("\"", "", fn)
-            k = f[1] "|" f[nf] "|" f[3] " " fn
+            k = f[1] "|" f[shape] "|" f[3] " " fn
             if (lo_rows < 0 || f[2] + 0 < lo_rows) lo_rows = f[2] + 0
             if (f[2] + 0 > hi_rows) hi_rows = f[2] + 0
             at[k SUBSEP f[2] + 0] = f[median] + 0
@@ -93,16 +96,16 @@ plan-costs)
         }' "$csv"
     ;;
 options)
-    # the latency CSV: engine,stock_rows,entry,function,...,median_us (10),...,shape (last)
+    # the latency CSV: engine,stock_rows,entry,function,...,median_us,...,shape (" @variant")
     awk -F, '
-        NR == 1 { next }
+        NR == 1 { for (i = 1; i <= NF; ++i) lc[$i] = i; next }
         {
             f = $4; gsub("\"", "", f); k = $3 " " f
-            split($NF, sv, " @"); sh = sv[1]; v = sv[2]
+            split($(lc["shape"]), sv, " @"); sh = sv[1]; v = sv[2]
             if (!(sh in shape_seen)) { shape_seen[sh] = 1; shapes[++ns] = sh }
             if (!(v in variant_seen)) { variant_seen[v] = 1; variants[++nv] = v }
             if (!(k in case_seen)) { case_seen[k] = 1; cases[++nc] = k }
-            median[sh SUBSEP v SUBSEP k] = $10
+            median[sh SUBSEP v SUBSEP k] = $(lc["median_us"])
         }
         END {
             for (s = 1; s <= ns; ++s) {
@@ -275,7 +278,7 @@ own-share)
         FNR == 1 { delete lc; for (i = 1; i <= NF; ++i) lc[$i] = i }
         FILENAME ~ /latency.csv$/ && FNR > 1 {
             f = $4; gsub("\"", "", f); k = $3 " " f
-            sub_share[$1 SUBSEP $NF SUBSEP k SUBSEP $2] = $(lc["own_share_pct"]); sizes[$2 + 0] = 1
+            sub_share[$1 SUBSEP $(lc["shape"]) SUBSEP k SUBSEP $2] = $(lc["own_share_pct"]); sizes[$2 + 0] = 1
         }
         FILENAME ~ /floor.csv$/ && FNR > 1 {
             f = $5; gsub("\"", "", f); k = $4 " " f
@@ -314,7 +317,8 @@ targets)
         FNR == 1 { delete lc; for (i = 1; i <= NF; ++i) lc[$i] = i }
         FILENAME ~ /latency.csv$/ && FNR > 1 {
             f = $4; gsub("\"", "", f); k = $3 " " f; o = $(lc["own_share_pct"]) + 0
-            if (k != "LOCOCCUP 2" && o > own[$1 "|" $NF "|" k] + 0) own[$1 "|" $NF "|" k] = o
+            sh = $(lc["shape"])
+            if (k != "LOCOCCUP 2" && o > own[$1 "|" sh "|" k] + 0) own[$1 "|" sh "|" k] = o
         }
         FILENAME ~ /floor.csv$/ && FNR > 1 && $5 == "\"6\"" && $4 == "LOCOCCUP" {
             fl[$1 "|" $2] = fl[$1 "|" $2] (fl[$1 "|" $2] == "" ? "" : ", ") sprintf("%.1f %% at %s", 100 * (1 - 1 / $10), label($3))
@@ -377,15 +381,16 @@ overview)
         FILENAME ~ /latency.csv$/ && FNR > 1 {
             f = $4; gsub("\"", "", f); o = $(lc["own_share_pct"]) + 0
             if ($3 " " f != "LOCOCCUP 2") widen("own " $1, o)
-            if ($3 " " f == "LOCOCCUP 6" && o > own6[$1 "|" $NF] + 0) own6[$1 "|" $NF] = o
-            if ($3 == "RSVCHECK" && $NF == "uniform") { at[$1 "|" $2 "|" f] = $(lc["median_us"]); rows_max = ($2 + 0 > rows_max ? $2 + 0 : rows_max) }
+            sh = $(lc["shape"])
+            if ($3 " " f == "LOCOCCUP 6" && o > own6[$1 "|" sh] + 0) own6[$1 "|" sh] = o
+            if ($3 == "RSVCHECK" && sh == "uniform") { at[$1 "|" $2 "|" f] = $(lc["median_us"]); rows_max = ($2 + 0 > rows_max ? $2 + 0 : rows_max) }
         }
         FILENAME ~ /floor.csv$/ && FNR > 1 {
             if (!(($1) in floor_rows) || $3 + 0 > floor_rows[$1]) floor_rows[$1] = $3 + 0
             floor_row[FNR] = $1 "|" $3 "|" $10 "|" $12; nfloor = FNR
         }
         FILENAME ~ /options.csv$/ && FNR > 1 {
-            split($NF, sv, " @"); k = sv[1] "|" $3 " " $4
+            split($(lc["shape"]), sv, " @"); k = sv[1] "|" $3 " " $4
             if (sv[2] ~ /\(host\)/) host_m[k] = $(lc["median_us"])
             if (sv[2] ~ /\(driver\)/) driver_m[k] = $(lc["median_us"])
         }

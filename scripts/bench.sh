@@ -265,16 +265,18 @@ fi
 plot_data=$work/plot
 rm -rf "$plot_data" && mkdir -p "$plot_data"
 for engine in sqlite postgresql; do
-    awk -F, -v e="$engine" 'NR > 1 && $1 == e && $NF == "uniform" && $3 != "RSVCHECK" && $8 > 0 {
+    awk -F, -v e="$engine" 'NR == 1 { for (i = 1; i <= NF; ++i) c[$i] = i }
+        NR > 1 && $1 == e && $(c["shape"]) == "uniform" && $3 != "RSVCHECK" && $8 > 0 {
             f = $4; gsub("\"", "", f); k = $3 " " f
             if (!(k in seen)) { seen[k] = 1; order[++n] = k }
-            line[k] = line[k] $2 " " $10 "\n"
+            line[k] = line[k] $2 " " $(c["median_us"]) "\n"
         }
         END { for (i = 1; i <= n; ++i) printf "\"%s\"\n%s\n\n", order[i], line[order[i]] }' \
         "$results/latency.csv" >"$plot_data/$engine-functions.dat"
-    awk -F, -v e="$engine" 'NR > 1 && $1 == e && $3 == "RSVCHECK" {
-            k = $2 " " $NF; if (!(k in seen)) { seen[k] = 1; order[++n] = k }
-            line[k] = line[k] $5 " " $10 "\n"
+    awk -F, -v e="$engine" 'NR == 1 { for (i = 1; i <= NF; ++i) c[$i] = i }
+        NR > 1 && $1 == e && $3 == "RSVCHECK" {
+            k = $2 " " $(c["shape"]); if (!(k in seen)) { seen[k] = 1; order[++n] = k }
+            line[k] = line[k] $5 " " $(c["median_us"]) "\n"
         }
         END { for (i = 1; i <= n; ++i) printf "\"%s\"\n%s\n\n", order[i], line[order[i]] }' \
         "$results/latency.csv" >"$plot_data/$engine-orders.dat"
@@ -287,7 +289,7 @@ for x in jobs clients; do
     awk -F, -v r="$largest" -v list="$list" 'NR == 1 { for (i = 1; i <= NF; ++i) c[$i] = i }
         NR > 1 && $2 == r && $3 == "RSVCHECK" && $4 == "\"10\"" {
             n = split(list, xs, " ")
-            for (i = 1; i <= n; ++i) printf "%s,%s,%.3f,%s\n", $1, $NF, $(c["median_us"]) / 1000, xs[i]
+            for (i = 1; i <= n; ++i) printf "%s,%s,%.3f,%s\n", $1, $(c["shape"]), $(c["median_us"]) / 1000, xs[i]
         }' "$results/latency.csv" >"$plot_data/per-call-$x.csv"
 done
 [[ ! -f $results/throughput.csv || ! -f $results/serve-throughput.csv ]] ||

@@ -62,8 +62,11 @@ struct OccupancyCheck {
 struct LocationLine {
   std::string location, kind, status, unique, mixed_items, max_items, mixed_lots, max_lots;
   Measures weight, volume, area;
-  std::string code;              // LOCOCCUP's answer
-  std::string auxproga;          // AUXPROGA's answer about the location
+  std::string code;      // LOCOCCUP's answer
+  std::string auxproga;  // AUXPROGA's answer about the location
+  std::string auxprogc;  // AUXPROGC's, when the order submits its locations
+  // AUXPROGB's answer about each row of the location (item, answer), in the order met.
+  std::vector<std::pair<std::string, std::string>> auxprogb;
   std::size_t stored_items = 0;  // LOCOCCUP "3"
   std::vector<NewLots> new_lots;
   std::vector<OccupancyCheck> checks;
@@ -120,6 +123,40 @@ std::string ask_auxproga(Session& session, Connection& connection, const FieldRe
   entry(request.data(), mode.data(), employee.data(), context.data(), table_name.data(),
         record_key.data(), code.data(), company.data(), unit.data(), db_kind.data(),
         connection.env_handle(), connection.conn_handle());
+  return code;
+}
+
+// AUXPROGB asked about a row of the location query (an item at a location): its answer.
+std::string ask_auxprogb(Session& session, Connection& connection, const FieldRecord& order,
+                         std::string_view location, std::string_view item) {
+  std::string function = "I";
+  std::string at = at_width(location, STOCKLOC_LOCATION_LEN);
+  std::string what = at_width(item, STOCKLOC_ITEM_LEN);
+  std::string group = at_width("", STOCKLOC_GROUP_LEN);
+  std::string code = STOCKLOC_RC_OK;
+  std::string company = at_width(order.value("company"), STOCKLOC_COMPANY_LEN);
+  std::string unit = at_width(order.value("unit"), STOCKLOC_UNIT_LEN);
+  std::string db_kind = at_width(order.value("db_kind"), STOCKLOC_DB_KIND_LEN);
+  const auto entry = reinterpret_cast<stockloc_auxprogb_fn>(session.entry(kAuxprogb));
+  entry(function.data(), at.data(), what.data(), group.data(), code.data(), company.data(),
+        unit.data(), db_kind.data(), connection.env_handle(), connection.conn_handle());
+  return code;
+}
+
+// AUXPROGC asked about a location the order submits: its answer.
+std::string ask_auxprogc(Session& session, Connection& connection, const FieldRecord& order,
+                         std::string_view location) {
+  std::string function = "2";
+  std::string at = at_width(location, STOCKLOC_LOCATION_LEN);
+  std::string submit = at_width("", STOCKLOC_USER_CONTEXT_LEN);
+  std::string employee = at_width(order.value("employee_registration"), STOCKLOC_EMPLOYEE_LEN);
+  std::string code = STOCKLOC_RC_OK;
+  std::string company = at_width(order.value("company"), STOCKLOC_COMPANY_LEN);
+  std::string unit = at_width(order.value("unit"), STOCKLOC_UNIT_LEN);
+  std::string db_kind = at_width(order.value("db_kind"), STOCKLOC_DB_KIND_LEN);
+  const auto entry = reinterpret_cast<stockloc_auxprogc_fn>(session.entry(kAuxprogc));
+  entry(function.data(), at.data(), submit.data(), employee.data(), code.data(), company.data(),
+        unit.data(), db_kind.data(), connection.env_handle(), connection.conn_handle());
   return code;
 }
 
@@ -294,8 +331,12 @@ void explain_order(Session& session, Connection& connection, const FieldRecord& 
     }
   }
 
+  const bool item_marked =
+      std::any_of(items.begin(), items.end(), [](const ItemLine& i) { return !i.failed.empty(); });
+
   // The locations in the order RSVCHECK meets them: by item, then location.
   std::vector<LocationLine> locations;
+  bool refused_row = item_marked;  // a row refused after the item phase failed decides nothing
   for (const db::Row& row : location_rows) {
     const std::string name = trimmed(row[1]);
     auto found = std::find_if(locations.begin(), locations.end(),
@@ -319,10 +360,20 @@ void explain_order(Session& session, Connection& connection, const FieldRecord& 
     found->weight.reserved = found->weight.reserved + number(row[2]);
     found->volume.reserved = found->volume.reserved + number(row[3]);
     found->area.reserved = found->area.reserved + number(row[4]);
+    const std::string item = trimmed(row[0]);
+    const std::string answer = ask_auxprogb(session, connection, order, name, item);
+    found->auxprogb.emplace_back(item, answer);
+    // The first row AUXPROGB refuses decides, when its code is the answer.
+    if (answer != STOCKLOC_RC_OK && !refused_row) {
+      refused_row = true;
+      if (answer == code) found->failed = "auxprogb";
+    }
   }
   try {
     for (LocationLine& line : locations) {
       line.auxproga = ask_auxproga(session, connection, order, "GRLALOCA", line.location);
+      if (order.value("location_submit_flag") == "S")
+        line.auxprogc = ask_auxprogc(session, connection, order, line.location);
       stored_load(session, connection, order, line);
       new_placements(session, connection, order, line);
     }
@@ -341,7 +392,11 @@ void explain_order(Session& session, Connection& connection, const FieldRecord& 
         return;
       }
   };
-  if (code == STOCKLOC_RC_LOCATION_KIND_E)
+  const bool row_marked = std::any_of(locations.begin(), locations.end(),
+                                      [](const LocationLine& l) { return !l.failed.empty(); });
+  if (item_marked || row_marked) {
+    // decided by an item, or by AUXPROGB's refusal of a row
+  } else if (code == STOCKLOC_RC_LOCATION_KIND_E)
     mark("kind", [](const LocationLine& l) { return l.kind == "E"; });
   else if (code == STOCKLOC_RC_LOCATION_KIND_P)
     mark("kind", [](const LocationLine& l) { return l.kind == "P"; });
@@ -365,6 +420,8 @@ void explain_order(Session& session, Connection& connection, const FieldRecord& 
     mark("volume", [](const LocationLine& l) { return l.volume.over(); });
   else if (code == STOCKLOC_RC_AREA)
     mark("area", [](const LocationLine& l) { return l.area.over(); });
+  else if (code != STOCKLOC_RC_OK)
+    mark("auxprogc", [&](const LocationLine& l) { return l.auxprogc == code; });
 
   explain["reservations"] = reservations;
   Json item_list = Json::array();
@@ -396,36 +453,46 @@ void explain_order(Session& session, Connection& connection, const FieldRecord& 
                           {"lots", item.lots},
                           {"new_item", item.new_item},
                           {"stored_lots", item.stored_lots}});
+    Json auxprogb = Json::array();
+    for (const auto& [item, answer] : line.auxprogb)
+      auxprogb.push_back({{"item", item}, {"return_code", answer}});
     Json checks = Json::array();
     for (const OccupancyCheck& check : line.checks)
       checks.push_back({{"function", check.function},
                         {"item", check.item},
                         {"quantity", check.quantity},
                         {"return_code", check.code}});
-    location_list.push_back({{"location", line.location},
-                             {"kind", line.kind},
-                             {"status", line.status},
-                             {"unique", line.unique},
-                             {"mixed_items", line.mixed_items},
-                             {"max_items", line.max_items},
-                             {"mixed_lots", line.mixed_lots},
-                             {"max_lots", line.max_lots},
-                             {"auxproga_return_code", line.auxproga},
-                             {"stored_items", line.stored_items},
-                             {"new_lots", new_lots},
-                             {"new_lot_count", line.new_lot_count()},
-                             {"new_item_count", line.new_item_count()},
-                             {"lococcup_checks", checks},
-                             {"weight", measures_json(line.weight)},
-                             {"volume", measures_json(line.volume)},
-                             {"area", measures_json(line.area)},
-                             {"lococcup_return_code", line.code},
-                             {"failed", line.failed.empty() ? Json(nullptr) : Json(line.failed)}});
+    location_list.push_back(
+        {{"location", line.location},
+         {"kind", line.kind},
+         {"status", line.status},
+         {"unique", line.unique},
+         {"mixed_items", line.mixed_items},
+         {"max_items", line.max_items},
+         {"mixed_lots", line.mixed_lots},
+         {"max_lots", line.max_lots},
+         {"auxproga_return_code", line.auxproga},
+         {"auxprogb", auxprogb},
+         {"auxprogc_return_code", line.auxprogc.empty() ? Json(nullptr) : Json(line.auxprogc)},
+         {"stored_items", line.stored_items},
+         {"new_lots", new_lots},
+         {"new_lot_count", line.new_lot_count()},
+         {"new_item_count", line.new_item_count()},
+         {"lococcup_checks", checks},
+         {"weight", measures_json(line.weight)},
+         {"volume", measures_json(line.volume)},
+         {"area", measures_json(line.area)},
+         {"lococcup_return_code", line.code},
+         {"failed", line.failed.empty() ? Json(nullptr) : Json(line.failed)}});
     text << "    location " << line.location << ": kind " << (line.kind.empty() ? "-" : line.kind)
          << ", status " << (line.status.empty() ? "-" : line.status) << ", single-use "
          << line.unique << ", items " << line.mixed_items << " max " << line.max_items << ", lots "
          << line.mixed_lots << " max " << line.max_lots;
     if (line.auxproga != STOCKLOC_RC_OK) text << ", AUXPROGA answers " << line.auxproga;
+    for (const auto& [item, answer] : line.auxprogb)
+      if (answer != STOCKLOC_RC_OK) text << ", AUXPROGB answers " << answer << " for " << item;
+    if (!line.auxprogc.empty() && line.auxprogc != STOCKLOC_RC_OK)
+      text << ", AUXPROGC answers " << line.auxprogc;
     if (!line.failed.empty()) {
       std::string check = line.failed;
       std::replace(check.begin(), check.end(), '_', '-');

@@ -33,11 +33,7 @@ constexpr SuiteProgram kCommonPrograms[] = {
     {"PGMS/NUMPARSE.so", "NUMPARSE"},
 };
 constexpr SuiteProgram kRsvcheckCallees[] = {
-    kStkavail,
-    kLococcup,
-    kAuxproga,
-    {"PGMS/STK/AUXPROGB.so", "AUXPROGB"},
-    {"PGMS/STK/AUXPROGC.so", "AUXPROGC"},
+    kStkavail, kLococcup, kAuxproga, kAuxprogb, kAuxprogc,
 };
 
 }  // namespace

@@ -24,8 +24,11 @@ struct SuiteProgram {
 inline constexpr SuiteProgram kRsvcheck{"PGMS/STK/RSVCHECK.so", "RSVCHECK"};
 inline constexpr SuiteProgram kStkavail{"PGMS/STK/STKAVAIL.so", "STKAVAIL"};
 inline constexpr SuiteProgram kLococcup{"PGMS/STK/LOCOCCUP.so", "LOCOCCUP"};
-// The outside check RSVCHECK asks about each item and location (explain.h asks it again).
+// The outside checks RSVCHECK asks (explain.h asks them again): AUXPROGA about each item and
+// location, AUXPROGB about each item at a location, AUXPROGC about a location submitted.
 inline constexpr SuiteProgram kAuxproga{"PGMS/STK/AUXPROGA.so", "AUXPROGA"};
+inline constexpr SuiteProgram kAuxprogb{"PGMS/STK/AUXPROGB.so", "AUXPROGB"};
+inline constexpr SuiteProgram kAuxprogc{"PGMS/STK/AUXPROGC.so", "AUXPROGC"};
 
 class Suite {
  public:

@@ -120,16 +120,21 @@ TEST_F(HostTest, ExplainShowsWhatDecidedTheAnswer) {
   EXPECT_EQ(r05["new_lots"][0]["new_item"], false);
   EXPECT_EQ(r05["lococcup_checks"][0]["function"], "E");
   EXPECT_EQ(r05["lococcup_checks"][0]["return_code"], "01500");
-  // AUXPROGA's refusals: of an item (its code stands), of a location ("01493").
+  // The outside programs' refusals, with their answers: AUXPROGA's of an item (its code
+  // stands) and of a location ("01493"), AUXPROGB's of an item at a location, AUXPROGC's.
+  const std::vector<std::string> shown = {
+      "AUXPROGA answers 07001   <<< 07001 AUXPROGA refused the item",
+      "AUXPROGA answers 07002   <<< 01493 auxproga",
+      "AUXPROGB answers 07003 for PECA-B   <<< 07003 auxprogb",
+      "AUXPROGC answers 07004   <<< 07004 auxprogc",
+  };
+  auto text_shown = shown.begin();
   for (const ExplainCase& c : explain_cases()) {
     if (c.refused.empty()) continue;
     std::vector<std::string> args = {"check-order", c.order, "--explain"};
     RunOptions options;
     refuse_as_told(c, args, options);
-    const std::string answer = c.refused.begin()->second;
-    EXPECT_THAT(stockloc(args, options).out,
-                HasSubstr("AUXPROGA answers " + answer + "   <<< " + c.code +
-                          (c.item.empty() ? " auxproga" : " AUXPROGA refused the item")));
+    EXPECT_THAT(stockloc(args, options).out, HasSubstr(*text_shown++));
   }
   const RunResult none = stockloc({"check-order", "99999", "--explain", "--json"});
   EXPECT_EQ(parse_json(none.out)["explain"]["reservations"], 0);

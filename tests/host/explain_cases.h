@@ -18,14 +18,17 @@ namespace stockloc::testing_host {
 struct ExplainCase {
   std::string order;
   std::string code;
-  std::string item;                                 // the item marked, or empty
-  std::string location;                             // the location marked, or empty
-  std::string check;                                // the check marked
-  std::map<std::string, std::string> refused = {};  // AUXPROGA refuses: "TABLE KEY" -> code
+  std::string item;      // the item marked, or empty
+  std::string location;  // the location marked, or empty
+  std::string check;     // the check marked
+  // What the outside programs refuse: "AUXPROGB R02 PECA-B" -> its code (refusing_program.cpp).
+  std::map<std::string, std::string> refused = {};
+  std::vector<std::string> options = {};  // of check-order
 };
 
-// Orders 1 to 12 of the sample, and order 1 again with AUXPROGA refusing an item and a
-// location (run from the suite root whose AUXPROGA refuses what it is told).
+// Orders 1 to 12 of the sample, and order 1 again with an outside program refusing: AUXPROGA
+// an item and a location, AUXPROGB an item at a location, AUXPROGC a location the order
+// submits (run from the suite root whose programs refuse what they are told).
 inline const std::vector<ExplainCase>& explain_cases() {
   static const std::vector<ExplainCase> cases = {
       {"1", "00000", "", "", ""},
@@ -40,20 +43,29 @@ inline const std::vector<ExplainCase>& explain_cases() {
       {"10", "01494", "", "R06", "weight"},
       {"11", "01495", "", "R07", "volume"},
       {"12", "01496", "", "R08", "area"},
-      {"1", "07001", "PECA-B", "", "auxproga", {{"ADMAESTQ PECA-B", "07001"}}},
-      {"1", "01493", "", "R02", "auxproga", {{"GRLALOCA R02", "07002"}}},
+      {"1", "07001", "PECA-B", "", "auxproga", {{"AUXPROGA ADMAESTQ PECA-B", "07001"}}},
+      {"1", "01493", "", "R02", "auxproga", {{"AUXPROGA GRLALOCA R02", "07002"}}},
+      {"1", "07003", "", "R02", "auxprogb", {{"AUXPROGB R02 PECA-B", "07003"}}},
+      {"1",
+       "07004",
+       "",
+       "R02",
+       "auxprogc",
+       {{"AUXPROGC R02", "07004"}},
+       {"--location-submit-flag", "S"}},
   };
   return cases;
 }
 
-// The options and environment that make AUXPROGA refuse what the case names.
+// The options and environment that make the outside programs refuse what the case names.
 inline void refuse_as_told(const ExplainCase& c, std::vector<std::string>& args,
                            RunOptions& options) {
+  args.insert(args.end(), c.options.begin(), c.options.end());
   if (c.refused.empty()) return;
   std::string list;
   for (const auto& [record, code] : c.refused)
     list += (list.empty() ? "" : ";") + record + "=" + code;
-  options.environment["STOCKLOC_TEST_AUXPROGA_REFUSES"] = list;
+  options.environment["STOCKLOC_TEST_REFUSES"] = list;
   args.push_back("--suite-root");
   args.push_back(STOCKLOC_REFUSING_ROOT);
 }

@@ -107,6 +107,16 @@ std::size_t count_of(const FieldRecord& record, std::string_view field) {
   return static_cast<std::size_t>(number(std::string(record.value(field))).whole_part());
 }
 
+// The context fields an outside program takes last: the order's, and a return code of its
+// own, "00000" on the way in.
+struct ProgramContext {
+  std::string code = STOCKLOC_RC_OK, company, unit, db_kind;
+  explicit ProgramContext(const FieldRecord& order)
+      : company(at_width(order.value("company"), STOCKLOC_COMPANY_LEN)),
+        unit(at_width(order.value("unit"), STOCKLOC_UNIT_LEN)),
+        db_kind(at_width(order.value("db_kind"), STOCKLOC_DB_KIND_LEN)) {}
+};
+
 // AUXPROGA asked about a record of `table`, as RSVCHECK asks it: its answer.
 std::string ask_auxproga(Session& session, Connection& connection, const FieldRecord& order,
                          std::string_view table, std::string_view key) {
@@ -115,15 +125,12 @@ std::string ask_auxproga(Session& session, Connection& connection, const FieldRe
   std::string context = at_width(order.value("user_context"), STOCKLOC_USER_CONTEXT_LEN);
   std::string table_name = at_width(table, STOCKLOC_TABLE_NAME_LEN);
   std::string record_key = at_width(key, STOCKLOC_RECORD_KEY_LEN);
-  std::string code = STOCKLOC_RC_OK;
-  std::string company = at_width(order.value("company"), STOCKLOC_COMPANY_LEN);
-  std::string unit = at_width(order.value("unit"), STOCKLOC_UNIT_LEN);
-  std::string db_kind = at_width(order.value("db_kind"), STOCKLOC_DB_KIND_LEN);
+  ProgramContext c(order);
   const auto entry = reinterpret_cast<stockloc_auxproga_fn>(session.entry(kAuxproga));
   entry(request.data(), mode.data(), employee.data(), context.data(), table_name.data(),
-        record_key.data(), code.data(), company.data(), unit.data(), db_kind.data(),
+        record_key.data(), c.code.data(), c.company.data(), c.unit.data(), c.db_kind.data(),
         connection.env_handle(), connection.conn_handle());
-  return code;
+  return c.code;
 }
 
 // AUXPROGB asked about a row of the location query (an item at a location): its answer.
@@ -133,14 +140,11 @@ std::string ask_auxprogb(Session& session, Connection& connection, const FieldRe
   std::string at = at_width(location, STOCKLOC_LOCATION_LEN);
   std::string what = at_width(item, STOCKLOC_ITEM_LEN);
   std::string group = at_width("", STOCKLOC_GROUP_LEN);
-  std::string code = STOCKLOC_RC_OK;
-  std::string company = at_width(order.value("company"), STOCKLOC_COMPANY_LEN);
-  std::string unit = at_width(order.value("unit"), STOCKLOC_UNIT_LEN);
-  std::string db_kind = at_width(order.value("db_kind"), STOCKLOC_DB_KIND_LEN);
+  ProgramContext c(order);
   const auto entry = reinterpret_cast<stockloc_auxprogb_fn>(session.entry(kAuxprogb));
-  entry(function.data(), at.data(), what.data(), group.data(), code.data(), company.data(),
-        unit.data(), db_kind.data(), connection.env_handle(), connection.conn_handle());
-  return code;
+  entry(function.data(), at.data(), what.data(), group.data(), c.code.data(), c.company.data(),
+        c.unit.data(), c.db_kind.data(), connection.env_handle(), connection.conn_handle());
+  return c.code;
 }
 
 // AUXPROGC asked about a location the order submits: its answer.
@@ -148,16 +152,13 @@ std::string ask_auxprogc(Session& session, Connection& connection, const FieldRe
                          std::string_view location) {
   std::string function = "2";
   std::string at = at_width(location, STOCKLOC_LOCATION_LEN);
-  std::string submit = at_width("", STOCKLOC_USER_CONTEXT_LEN);
+  std::string submit = at_width("", STOCKLOC_SUBMIT_TEXT_LEN);
   std::string employee = at_width(order.value("employee_registration"), STOCKLOC_EMPLOYEE_LEN);
-  std::string code = STOCKLOC_RC_OK;
-  std::string company = at_width(order.value("company"), STOCKLOC_COMPANY_LEN);
-  std::string unit = at_width(order.value("unit"), STOCKLOC_UNIT_LEN);
-  std::string db_kind = at_width(order.value("db_kind"), STOCKLOC_DB_KIND_LEN);
+  ProgramContext c(order);
   const auto entry = reinterpret_cast<stockloc_auxprogc_fn>(session.entry(kAuxprogc));
-  entry(function.data(), at.data(), submit.data(), employee.data(), code.data(), company.data(),
-        unit.data(), db_kind.data(), connection.env_handle(), connection.conn_handle());
-  return code;
+  entry(function.data(), at.data(), submit.data(), employee.data(), c.code.data(), c.company.data(),
+        c.unit.data(), c.db_kind.data(), connection.env_handle(), connection.conn_handle());
+  return c.code;
 }
 
 // STKAVAIL `function` for `item` with the order's request, as RSVCHECK asks it.

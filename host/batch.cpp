@@ -17,13 +17,25 @@ namespace stockloc::host {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // What a worker made of an item.
 struct BatchResult {
   std::optional<CallReport> report;  // the check's report; nothing when not checked
   bool invalid = false;
 };
 
-class Batch {
+// A worker as the batch sees it: the item it checks and since when its call runs.
+struct Job {
+  std::size_t index = 0;
+  const BatchItem* item = nullptr;           // the worker's item while it has one
+  std::optional<Clock::time_point> calling;  // while a call on its connection runs
+  bool abandoned = false;  // its call ran past the bound: its item went to another worker
+};
+
+// Shared with its threads (std::shared_ptr): a worker given up on may still be waiting in a
+// call that never returns when the batch ends, and is left behind holding it.
+class Batch : public std::enable_shared_from_this<Batch> {
  public:
   Batch(Session& session, const BatchSettings& settings)
       : session_(session),
@@ -37,12 +49,18 @@ class Batch {
 
  private:
   void read(const std::function<std::optional<BatchItem>()>& next);
-  void work(std::unique_ptr<Connection> connection);
+  // A worker with a job of its own in workers_ (only the thread of run() calls it).
+  void start_worker(std::unique_ptr<Connection> connection);
+  void work(std::unique_ptr<Connection> connection, Job& job);
   // The order checked on `connection`, reconnecting when the connection is lost; nothing
-  // when it cannot reconnect.
-  std::optional<CallReport> check(std::unique_ptr<Connection>& connection, const BatchItem& item);
+  // when it cannot reconnect or when the worker was given up on.
+  std::optional<CallReport> check(std::unique_ptr<Connection>& connection, Job& job);
   std::unique_ptr<Connection> reconnect();
   void stop(const std::string& reason);
+  // Gives up on every call that has run past settings_.call_limit: its item goes back to the
+  // front of the queue, once more for each time, and a worker on a new connection takes the
+  // place of the one left waiting. Called with mutex_ held.
+  void abandon_stalled_calls();
 
   Session& session_;
   BatchSettings settings_;
@@ -57,6 +75,8 @@ class Batch {
   bool input_ended_ = false;
   bool stopped_ = false;
   std::string reason_;
+  std::vector<std::pair<std::thread, std::shared_ptr<Job>>> workers_;
+  std::map<std::size_t, std::size_t> stalls_;  // item index: calls given up on
 };
 
 void Batch::read(const std::function<std::optional<BatchItem>()>& next) {
@@ -100,23 +120,47 @@ std::unique_ptr<Connection> Batch::reconnect() {
   return std::move(reopened.connection);
 }
 
-std::optional<CallReport> Batch::check(std::unique_ptr<Connection>& connection,
-                                       const BatchItem& item) {
+std::optional<CallReport> Batch::check(std::unique_ptr<Connection>& connection, Job& job) {
+  const BatchItem& item = *job.item;
+  // The call runs from the check until its answer is known to stand or the connection is
+  // known to be gone (Connection::lost probes it); whether it was given up on meanwhile.
+  const auto call_ended = [&] {
+    std::lock_guard lock(mutex_);
+    job.calling.reset();
+    return job.abandoned;
+  };
   // The server went away under the check: its "09999" says nothing about the order.
   Reconnected<CallReport> checked = reconnector_.call(
-      connection.get(), [&](Connection& on) { return check_order(session_, on, *item.record); },
+      connection.get(),
+      [&](Connection& on) {
+        {
+          std::lock_guard lock(mutex_);
+          job.calling = Clock::now();
+        }
+        return check_order(session_, on, *item.record);
+      },
       read_failed,
-      [&] {
+      [&]() -> Connection* {
+        if (call_ended()) return nullptr;
         connection.reset();
         connection = reconnect();
         return connection.get();
       });
+  if (call_ended()) return std::nullopt;
   if (checked.lost_each_time)
     stop("the connection was lost again each time order " + item.text + " was checked");
   return std::move(checked.answer);
 }
 
-void Batch::work(std::unique_ptr<Connection> connection) {
+void Batch::start_worker(std::unique_ptr<Connection> connection) {
+  auto job = std::make_shared<Job>();
+  std::thread thread([self = shared_from_this(), job, c = std::move(connection)]() mutable {
+    self->work(std::move(c), *job);
+  });
+  workers_.emplace_back(std::move(thread), std::move(job));
+}
+
+void Batch::work(std::unique_ptr<Connection> connection, Job& job) {
   for (;;) {
     std::pair<std::size_t, BatchItem> taken;
     bool skip = false;
@@ -127,17 +171,41 @@ void Batch::work(std::unique_ptr<Connection> connection) {
       taken = std::move(queue_.front());
       queue_.pop_front();
       skip = stopped_;
+      job.index = taken.first;
+      job.item = &taken.second;
       changed_.notify_all();
     }
     BatchResult result;
     if (!taken.second.record)
       result.invalid = true;
     else if (!skip)
-      result.report = check(connection, taken.second);
+      result.report = check(connection, job);
     std::lock_guard lock(mutex_);
+    job.item = nullptr;
+    // Given up on: another worker answers the item, this one leaves (once its call returns).
+    if (job.abandoned) return;
     done_.emplace(taken.first, std::make_pair(std::move(taken.second), std::move(result)));
     changed_.notify_all();
   }
+}
+
+void Batch::abandon_stalled_calls() {
+  const Clock::time_point now = Clock::now();
+  // The new workers join workers_ in the loop: by index, over those there were before.
+  for (std::size_t i = 0, n = workers_.size(); i < n; ++i) {
+    Job& job = *workers_[i].second;
+    if (job.abandoned || !job.calling || now - *job.calling < *settings_.call_limit) continue;
+    job.abandoned = true;
+    const BatchItem& item = *job.item;
+    if (++stalls_[job.index] > settings_.reconnect_tries && !stopped_) {
+      stopped_ = true;
+      reason_ = "the check of order " + item.text + " did not return within " +
+                std::to_string(settings_.call_limit->count()) + " ms, again each time";
+    }
+    queue_.emplace_front(job.index, item);
+    start_worker(nullptr);  // connects when it takes the item
+  }
+  changed_.notify_all();
 }
 
 BatchOutcome Batch::run(const std::function<std::optional<BatchItem>()>& next, OrderTable& table) {
@@ -146,18 +214,23 @@ BatchOutcome Batch::run(const std::function<std::optional<BatchItem>()>& next, O
   connections.push_back(session_.connect());
   for (std::size_t i = 1; i < settings_.jobs; ++i) connections.push_back(session_.connect());
 
-  std::vector<std::thread> threads;
-  threads.emplace_back([&] { read(next); });
-  for (auto& connection : connections)
-    threads.emplace_back([this, c = std::move(connection)]() mutable { work(std::move(c)); });
+  std::thread reader([&] { read(next); });
+  for (auto& connection : connections) start_worker(std::move(connection));
 
   BatchOutcome outcome;
   for (;;) {
     std::pair<BatchItem, BatchResult> entry;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(
-          lock, [&] { return done_.contains(printed_) || (input_ended_ && printed_ == read_); });
+      const auto ready = [&] {
+        return done_.contains(printed_) || (input_ended_ && printed_ == read_);
+      };
+      if (settings_.call_limit) {
+        // Looks for stalled calls a few times within the bound.
+        while (!changed_.wait_for(lock, *settings_.call_limit / 4, ready)) abandon_stalled_calls();
+      } else {
+        changed_.wait(lock, ready);
+      }
       if (!done_.contains(printed_)) break;
       entry = std::move(done_.at(printed_));
       done_.erase(printed_++);
@@ -171,7 +244,20 @@ BatchOutcome Batch::run(const std::function<std::optional<BatchItem>()>& next, O
     else
       outcome.unchecked.push_back(std::string(item.record->value("order_number")));
   }
-  for (std::thread& thread : threads) thread.join();
+  reader.join();
+  for (auto& [thread, job] : workers_) {
+    bool abandoned = false;
+    {
+      std::lock_guard lock(mutex_);
+      abandoned = job->abandoned;
+    }
+    // A worker given up on may wait for ever: it is left behind, holding the batch.
+    if (abandoned)
+      thread.detach();
+    else
+      thread.join();
+  }
+  std::lock_guard lock(mutex_);
   outcome.reason = reason_;
   return outcome;
 }
@@ -180,8 +266,10 @@ BatchOutcome Batch::run(const std::function<std::optional<BatchItem>()>& next, O
 
 BatchOutcome run_batch(Session& session, const BatchSettings& settings,
                        const std::function<std::optional<BatchItem>()>& next, OrderTable& table) {
-  Batch batch(session, settings);
-  return batch.run(next, table);
+  BatchSettings bounded = settings;
+  if (!bounded.call_limit && session.options().connection.timeout)
+    bounded.call_limit = std::chrono::seconds(2 * *session.options().connection.timeout);
+  return std::make_shared<Batch>(session, bounded)->run(next, table);
 }
 
 std::size_t default_jobs(const Connection& connection) {

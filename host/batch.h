@@ -10,8 +10,17 @@
 // is never reported. When it cannot reconnect the
 // batch stops: the orders answered so far are reported, every other order of the list is
 // listed as not checked, and the caller ends with exit status 3.
+//
+// A call that never returns is not a hung batch either: with --timeout the server ends a
+// statement past it, but a statement can also wait where no server timeout reaches it (a
+// connection pool such as pgpool-II that waits for ever on a backend after a failover;
+// psqlODBC's query timeout is the server's statement_timeout). A check whose call has run
+// for twice the timeout is given up on as a lost connection: its order goes to a worker on a
+// new connection and is checked again there, and the worker left waiting never reports it;
+// an order whose check stalls each time stops the batch as a lost server does.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -43,6 +52,9 @@ struct BatchOutcome {
 struct BatchSettings {
   std::size_t jobs = 1;
   std::size_t reconnect_tries = 6;  // pauses of 0.25, 0.5, 1, 2, 4, 4 s: about 12 s in all
+  // How long a call may run before it is given up on; none: calls are waited for. Without
+  // one, run_batch takes twice the session's --timeout, if it has one.
+  std::optional<std::chrono::milliseconds> call_limit = {};
 };
 
 // Runs the batch; `next` gives the items of the list in order, nothing at its end (it is

@@ -76,7 +76,7 @@ Shape shape_from_name(const std::string& name) {
   throw std::invalid_argument("unknown data shape \"" + name + "\" (uniform or skewed)");
 }
 
-Dataset::Dataset(std::uint64_t seed, std::uint64_t stock_rows, Shape shape)
+Dataset::Dataset(std::uint64_t seed, std::uint64_t stock_rows, Shape shape, std::uint64_t orders)
     : seed_(seed),
       shape_(shape),
       stock_rows_(stock_rows),
@@ -84,7 +84,7 @@ Dataset::Dataset(std::uint64_t seed, std::uint64_t stock_rows, Shape shape)
       items_(std::max<std::uint64_t>(500, stock_rows / kStockPerItem)),
       lots_(shape == Shape::uniform ? std::max<std::uint64_t>(2500, stock_rows / 4)
                                     : items_ * kLotsPerItem),
-      background_orders_(stock_rows / (10 * kRowsPerBackgroundOrder)) {}
+      background_orders_(orders ? orders : stock_rows / (10 * kRowsPerBackgroundOrder)) {}
 
 std::uint64_t Dataset::pick_item(std::uint64_t h) const {
   return shape_ == Shape::uniform ? h % items_ : popular_rank(h, items_);

@@ -59,7 +59,10 @@ class Dataset {
   static constexpr unsigned kOrderSizes[] = {1, 10, 100, 1000};
   static constexpr unsigned kMaxOrderLocations = 200;
 
-  Dataset(std::uint64_t seed, std::uint64_t stock_rows, Shape shape = Shape::uniform);
+  // `orders`: the number of background orders; 0 for one per 100 stock rows. Order n has the
+  // same rows whatever the number.
+  Dataset(std::uint64_t seed, std::uint64_t stock_rows, Shape shape = Shape::uniform,
+          std::uint64_t orders = 0);
 
   std::uint64_t seed() const { return seed_; }
   Shape shape() const { return shape_; }

@@ -1,7 +1,10 @@
 // stockloc_generate: fills an empty database with the benchmark's data set.
 //
 //   stockloc_generate --connection "Driver=SQLite3;Database=/tmp/x.sqlite" --stock-rows 100000
-//                     [--seed 1] [--shape uniform|skewed]
+//                     [--seed 1] [--shape uniform|skewed] [--orders N]
+//
+// --orders: the number of background orders of 10 reservations (one per 100 stock rows by
+// default), numbered from 1; each the same whatever their number.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@ int main(int argc, char** argv) {
   std::string connection;
   std::uint64_t stock_rows = 10000;
   std::uint64_t seed = 1;
+  std::uint64_t orders = 0;
   bench::Shape shape = bench::Shape::uniform;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string_view option = argv[i];
@@ -26,6 +30,8 @@ int main(int argc, char** argv) {
       stock_rows = std::strtoull(argv[i + 1], nullptr, 10);
     else if (option == "--seed")
       seed = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (option == "--orders")
+      orders = std::strtoull(argv[i + 1], nullptr, 10);
     else if (option == "--shape")
       try {
         shape = bench::shape_from_name(argv[i + 1]);
@@ -39,16 +45,16 @@ int main(int argc, char** argv) {
     }
   }
   if (connection.empty() || stock_rows == 0) {
-    std::fprintf(
-        stderr,
-        "usage: %s --connection STRING --stock-rows N [--seed S] [--shape uniform|skewed]\n",
-        argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s --connection STRING --stock-rows N [--seed S] [--shape uniform|skewed] "
+                 "[--orders N]\n",
+                 argv[0]);
     return 2;
   }
   try {
     auto start = std::chrono::steady_clock::now();
     bench::Connection c(connection);
-    bench::Dataset data(seed, stock_rows, shape);
+    bench::Dataset data(seed, stock_rows, shape, orders);
     bench::fill_database(c.dbc(), c.engine(), data, [](std::string_view table, std::uint64_t rows) {
       std::fprintf(stderr, "  %-8.*s %10llu rows\n", static_cast<int>(table.size()), table.data(),
                    static_cast<unsigned long long>(rows));

@@ -10,10 +10,11 @@
 #      check; every order it answered is right. The cluster recovered, a batch answers right.
 #   3. A multi-host string to the two standbys: the standby the batch reads from is killed;
 #      the batch finishes right on the other one.
-#
-# Not here: a standby lost behind pgpool-II 4.3. Some of pgpool's children that were not
-# connected to the lost standby then wait for ever for a reply of the other standby, which has
-# sent it (docs/clusters.md), so a batch through pgpool may hang instead of finishing.
+#   4. Through pgpool-II with --timeout: a pgpool child that serves the batch is stopped
+#      (SIGSTOP), so that a statement never returns while its connection stays up, as pgpool
+#      4.3 can leave one after a failover (docs/clusters.md). The batch gives the call up
+#      after twice the timeout and checks its order again on a new connection.
+#   5. Through pgpool-II with --timeout: a standby is killed; the batch finishes right.
 #
 # No answer is ever "09999" or another code from a read the lost connection cut: each answer
 # is compared with the one a never-lost connection gives.
@@ -61,10 +62,10 @@ seq 1 "$batch_lines" | awk -v n="$orders" '{ printf "%010d\n", ($1 - 1) % n + 1 
 # The answers of a batch: "ORDER CODE" per line, in input order.
 answers() { awk '$1 ~ /^[0-9]{10}$/ && $2 ~ /^[0-9]{5}$/ { print $1, $2 }' "$1"; }
 
-# run NAME STRING: the batch in the background, 4 jobs; its output in $work/NAME. A batch that
-# hangs is stopped after two minutes (exit status 124).
+# run NAME STRING [OPTION...]: the batch in the background, 4 jobs; its output in $work/NAME.
+# A batch that hangs is stopped after two minutes (exit status 124).
 run() {
-    timeout 120 "$stockloc" check-order --orders "$work/batch" --connect "$2" --jobs 4 \
+    timeout 120 "$stockloc" check-order --orders "$work/batch" --connect "$2" --jobs 4 "${@:3}" \
         >"$work/$1.out" 2>"$work/$1.err" &
     batch_pid=$!
 }
@@ -149,9 +150,33 @@ wait_for_quarter pg-multihost
 "$scripts/pg-cluster.sh" kill "$pg_dir" 1
 finish
 expect_all pg-multihost "$work/pg.ref"
+"$scripts/pg-cluster.sh" start "$pg_dir" >/dev/null 2>&1
+
+# 4. A statement through pgpool that never returns. The child of pgpool that serves one of the
+# batch's connections is stopped, and let go once the batch has finished.
+pool_pid=$(tr -d '\0' <"$pg_dir/pgpool/pgpool.pid")
+run pg-pool-stalled "${pg[3]}" --timeout 3
+wait_for_quarter pg-pool-stalled
+stalled=$(ps -o pid=,args= --ppid "$pool_pid" | awk '/pgpool: postgres stockloc / { print $1; exit }')
+if [[ -n $stalled ]]; then
+    kill -STOP "$stalled"
+    finish
+    kill -CONT "$stalled"
+    expect_all pg-pool-stalled "$work/pg.ref"
+else
+    fail "pg-pool-stalled: no child of pgpool serves the batch"
+    finish
+fi
+
+# 5. A standby lost behind pgpool.
+run pg-pool "${pg[3]}" --timeout 3
+wait_for_quarter pg-pool
+"$scripts/pg-cluster.sh" kill "$pg_dir" 2
+finish
+expect_all pg-pool "$work/pg.ref"
 
 if ((failures)); then
     log "$failures failed"
     exit 1
 fi
-log "3 batches lost their node and answered every order right, one stopped with the orders it did not check listed"
+log "5 batches lost their node or a statement and answered every order right, one stopped with the orders it did not check listed"

@@ -13,12 +13,13 @@
 #   pg-multihost   a libpq multi-host string to the standbys (target_session_attrs=read-only)
 #
 # Then the time from a node's loss to the batch answering again: a batch on the Galera string
-# whose first node is killed, and one through pgpool whose standby is killed. Prints Markdown
-# tables on standard output.
+# whose first node is killed, one through pgpool whose standby is killed (with --timeout 3,
+# which gives up a statement that pgpool leaves waiting), and one on the multi-host string
+# whose standby is killed. Prints Markdown tables on standard output.
 #
 # Settings (environment): STOCKLOC_CLUSTER_BENCH_JOBS ("1 4 12"), STOCKLOC_CLUSTER_BENCH_ORDERS
-# (8000), STOCKLOC_CLUSTER_BENCH_STOCK_ROWS (100000: 1,000 orders of 10 reservations, which
-# the batch goes through in turn), STOCKLOC_CLUSTER_BENCH_HOST (the stockloc to time, the one
+# (8000: the data set holds as many distinct orders of 10 reservations, each checked once),
+# STOCKLOC_CLUSTER_BENCH_STOCK_ROWS (100000), STOCKLOC_CLUSTER_BENCH_HOST (the stockloc to time, the one
 # built here), STOCKLOC_CLUSTER_BENCH_WORK (/tmp/stockloc-cluster-bench),
 # STOCKLOC_CLUSTER_BENCH_MARIADB_PORT (25306), and the ports of scripts/galera-cluster.sh and
 # scripts/pg-cluster.sh.
@@ -59,7 +60,8 @@ mapfile -t pg <"$work/pg-cluster.connections"
 
 # The data set, written once per server (the clusters replicate it).
 for target in "$mariadb" "${galera[0]}" "${pg[0]}"; do
-    "$build/bench/stockloc_generate" --connection "$target" --stock-rows "$stock_rows" 2>/dev/null ||
+    "$build/bench/stockloc_generate" --connection "$target" --stock-rows "$stock_rows" \
+        --orders "$batch" 2>/dev/null ||
         log "the data set is there already (or see the generator's message above)"
 done
 primary_port=$(sed -n 's/.*Port=\([0-9]*\).*/\1/p' <<<"${pg[0]}")
@@ -71,8 +73,7 @@ for standby in "${pg[1]}" "${pg[2]}"; do
         -c "SELECT pg_last_wal_replay_lsn() >= '$target'") == t ]]; do sleep 0.2; done
 done
 
-orders_in_set=$((stock_rows / 100))
-seq 1 "$batch" | awk -v n="$orders_in_set" '{ printf "%010d\n", ($1 - 1) % n + 1 }' >"$work/batch"
+seq 1 "$batch" | awk '{ printf "%010d\n", $1 }' >"$work/batch"
 
 now() { date +%s.%N; }
 # check FILE STRING JOBS: the batch, its answers to FILE.answers.
@@ -126,17 +127,20 @@ done
 # reads from killed a quarter of the way through, until the fifth line after the kill (the
 # four orders in flight when the node went are checked again; lines come in input order).
 lines() { grep -c -E '^[0-9]{10} ' "$1" || true; }
+# loss NAME LABEL CONNECTION OPTIONS KILL...: OPTIONS (split into words, may be empty) go to
+# the batch.
 loss() {
     local name=$2 connection=$3 out=$work/loss-$1
+    # shellcheck disable=SC2086
     timeout 120 "$stockloc" check-order --orders "$work/batch" --connect "$connection" --jobs 4 \
-        >"$out" 2>&1 &
+        $4 >"$out" 2>&1 &
     local pid=$!
     until (($(lines "$out") >= batch / 4)) || ! kill -0 "$pid" 2>/dev/null; do sleep 0.01; done
     kill -0 "$pid" 2>/dev/null || { echo "| $name | the batch ended early: $(tail -n 1 "$out") | |"; return; }
     local before killed answered
     before=$(lines "$out")
     killed=$(now)
-    "${@:4}" >/dev/null 2>&1
+    "${@:5}" >/dev/null 2>&1
     until (($(lines "$out") > before + 4)) || ! kill -0 "$pid" 2>/dev/null; do sleep 0.005; done
     answered=$(now)
     local status=0
@@ -150,8 +154,10 @@ loss() {
 echo
 echo "| node lost | to the batch answering again | answers 09999 | exit status |"
 echo "|---|---:|---:|---:|"
-loss galera "Galera node 1 (of a string naming all three)" "${galera[3]}" \
+loss galera "Galera node 1 (of a string naming all three)" "${galera[3]}" "" \
     scripts/galera-cluster.sh kill "$work/galera" 1
-loss pgpool "a standby behind pgpool" "${pg[3]}" scripts/pg-cluster.sh kill "$work/pg-cluster" 1
+loss pgpool "a standby behind pgpool (--timeout 3)" "${pg[3]}" "--timeout 3" \
+    scripts/pg-cluster.sh kill "$work/pg-cluster" 1
 scripts/pg-cluster.sh start "$work/pg-cluster" >/dev/null 2>&1
-loss multihost "the standby of a multi-host string" "${pg[4]}" scripts/pg-cluster.sh kill "$work/pg-cluster" 1
+loss multihost "the standby of a multi-host string" "${pg[4]}" "" \
+    scripts/pg-cluster.sh kill "$work/pg-cluster" 1

@@ -35,7 +35,7 @@ void tune_process() {
   std::call_once(once, [] {
     // The library the SQLite driver links, loaded here first (and kept) so that the setting
     // is made before the driver's first connection initializes it; without SQLite, nothing.
-    void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_GLOBAL);
+    void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return;
     using Config = int (*)(int, ...);
     const auto config = reinterpret_cast<Config>(dlsym(library, "sqlite3_config"));

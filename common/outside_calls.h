@@ -9,6 +9,8 @@
 
 #include <sql.h>
 
+#include <tuple>
+
 #include "common/call_context.h"
 #include "common/fields.h"
 #include "common/suite_entry.h"
@@ -17,7 +19,8 @@ namespace stockloc {
 
 inline constexpr std::int16_t kSkippedCall = -1;
 
-// Calls `entry` with `args`; false when it could not be loaded.
+// Calls `entry` with `args` (through the host's timer when it has one); false when it could
+// not be loaded.
 template <class Fn, class... Args>
 bool call_program(CallContext& ctx, SuiteEntry<Fn>& entry, Args... args) {
   Fn fn = entry.get();
@@ -25,6 +28,19 @@ bool call_program(CallContext& ctx, SuiteEntry<Fn>& entry, Args... args) {
     ctx.record(kSkippedCall);
     ctx.fail_read();
     return false;
+  }
+  if (ProgramTimer timer = entry.timer()) {
+    struct Call {
+      Fn fn;
+      std::tuple<Args...> args;
+    } call{fn, {args...}};
+    ctx.record(timer(
+        [](void* c) {
+          Call& k = *static_cast<Call*>(c);
+          return std::apply(k.fn, k.args);
+        },
+        &call));
+    return true;
   }
   ctx.record(fn(args...));
   return true;

@@ -53,21 +53,30 @@ void SuiteLibrary::load() {
   if (!entry_) {
     std::fprintf(stderr, "stockloc: no entry %s in %s: %s\n", entry_name_, path.c_str(), dlerror());
   }
+  if (timed_) timer_ = reinterpret_cast<ProgramTimer>(dlsym(RTLD_DEFAULT, kProgramTimerName));
 }
 
-#define STOCKLOC_SUITE_ENTRY(fn_name, type, path, entry) \
-  SuiteEntry<type>& fn_name() {                          \
-    static SuiteEntry<type> slot(path, entry);           \
-    return slot;                                         \
+#define STOCKLOC_SUITE_ENTRY(fn_name, type, path, entry, timed) \
+  SuiteEntry<type>& fn_name() {                                 \
+    static SuiteEntry<type> slot(path, entry, timed);           \
+    return slot;                                                \
   }
 
-STOCKLOC_SUITE_ENTRY(sqlnote_entry, stockloc_sqlnote_fn, "PGMS/SQLNOTE.so", "SQLNOTE")
-STOCKLOC_SUITE_ENTRY(numparse_entry, stockloc_numparse_fn, "PGMS/NUMPARSE.so", "NUMPARSE")
-STOCKLOC_SUITE_ENTRY(stkavail_entry, stockloc_stkavail_fn, "PGMS/STK/STKAVAIL.so", "STKAVAIL")
-STOCKLOC_SUITE_ENTRY(lococcup_entry, stockloc_lococcup_fn, "PGMS/STK/LOCOCCUP.so", "LOCOCCUP")
-STOCKLOC_SUITE_ENTRY(auxproga_entry, stockloc_auxproga_fn, "PGMS/STK/AUXPROGA.so", "AUXPROGA")
-STOCKLOC_SUITE_ENTRY(auxprogb_entry, stockloc_auxprogb_fn, "PGMS/STK/AUXPROGB.so", "AUXPROGB")
-STOCKLOC_SUITE_ENTRY(auxprogc_entry, stockloc_auxprogc_fn, "PGMS/STK/AUXPROGC.so", "AUXPROGC")
+constexpr bool kSuiteProgram = true, kComponent = false;
+STOCKLOC_SUITE_ENTRY(sqlnote_entry, stockloc_sqlnote_fn, "PGMS/SQLNOTE.so", "SQLNOTE",
+                     kSuiteProgram)
+STOCKLOC_SUITE_ENTRY(numparse_entry, stockloc_numparse_fn, "PGMS/NUMPARSE.so", "NUMPARSE",
+                     kSuiteProgram)
+STOCKLOC_SUITE_ENTRY(stkavail_entry, stockloc_stkavail_fn, "PGMS/STK/STKAVAIL.so", "STKAVAIL",
+                     kComponent)
+STOCKLOC_SUITE_ENTRY(lococcup_entry, stockloc_lococcup_fn, "PGMS/STK/LOCOCCUP.so", "LOCOCCUP",
+                     kComponent)
+STOCKLOC_SUITE_ENTRY(auxproga_entry, stockloc_auxproga_fn, "PGMS/STK/AUXPROGA.so", "AUXPROGA",
+                     kSuiteProgram)
+STOCKLOC_SUITE_ENTRY(auxprogb_entry, stockloc_auxprogb_fn, "PGMS/STK/AUXPROGB.so", "AUXPROGB",
+                     kSuiteProgram)
+STOCKLOC_SUITE_ENTRY(auxprogc_entry, stockloc_auxprogc_fn, "PGMS/STK/AUXPROGC.so", "AUXPROGC",
+                     kSuiteProgram)
 
 #undef STOCKLOC_SUITE_ENTRY
 

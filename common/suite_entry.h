@@ -7,6 +7,11 @@
 // threads make the first call at once, and kept for the rest of the process. A library or
 // entry that cannot be loaded is reported once on standard error (path and the loader's
 // message) and stays unresolved.
+//
+// The suite's own programs (NUMPARSE, SQLNOTE, AUXPROGA/B/C, not our components) may be
+// timed by the host: when the process exports kProgramTimerName (the benchmark does, to keep
+// their time out of ours), each of their calls runs through that function, which makes the
+// call by call(closure) and returns its result. It is looked up once per entry, on loading.
 #pragma once
 
 #include <atomic>
@@ -17,33 +22,42 @@
 
 namespace stockloc {
 
+extern "C" typedef int (*ProgramTimer)(int (*call)(void*), void* closure);
+inline constexpr const char* kProgramTimerName = "stockloc_time_program_call";
+
 // The suite root of this component, with a trailing slash.
 const std::string& suite_root();
 
 class SuiteLibrary {
  public:
-  constexpr SuiteLibrary(const char* relative_path, const char* entry_name)
-      : relative_path_(relative_path), entry_name_(entry_name) {}
+  // `timed`: one of the suite's own programs, which the host may time.
+  constexpr SuiteLibrary(const char* relative_path, const char* entry_name, bool timed)
+      : relative_path_(relative_path), entry_name_(entry_name), timed_(timed) {}
 
   // The entry's address, or null when it cannot be loaded.
   void* resolve();
+  // The host's timer of this entry's calls, or null; after resolve().
+  ProgramTimer timer() const { return timer_; }
 
  private:
   void load();
 
   const char* relative_path_;
   const char* entry_name_;
+  bool timed_;
   std::once_flag once_;
   std::atomic<bool> resolved_{false};  // set, with release order, once entry_ is final
   void* entry_ = nullptr;
+  ProgramTimer timer_ = nullptr;
 };
 
 template <class Fn>
 class SuiteEntry {
  public:
-  constexpr SuiteEntry(const char* relative_path, const char* entry_name)
-      : library_(relative_path, entry_name) {}
+  constexpr SuiteEntry(const char* relative_path, const char* entry_name, bool timed)
+      : library_(relative_path, entry_name, timed) {}
   Fn get() { return reinterpret_cast<Fn>(library_.resolve()); }
+  ProgramTimer timer() const { return library_.timer(); }
 
  private:
   SuiteLibrary library_;

@@ -23,6 +23,8 @@ std::uint64_t CallTimer::inside_ns() const {
 
 void CallTimer::reset() {
   for (auto& t : inside_) t.store(0, std::memory_order_relaxed);
+  program_ns_.store(0, std::memory_order_relaxed);
+  program_calls_.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace stockloc::interposer

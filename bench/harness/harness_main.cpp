@@ -189,8 +189,13 @@ CallSample timed_call(const Case& c, std::size_t n, std::string& code) {
   std::uint64_t wall = monotonic_ns() - start;
   code = c.answer();
   const interposer::CallCounter& counted = odbc_counter();
-  return {wall, odbc_timer().inside_ns(), counted.total_calls(),
-          counted.calls(OdbcFunction::exec_direct)};
+  const interposer::CallTimer& timer = odbc_timer();
+  return {wall,
+          timer.inside_ns(),
+          counted.total_calls(),
+          counted.calls(OdbcFunction::exec_direct),
+          timer.program_ns(),
+          timer.program_calls()};
 }
 
 // The components must reach the driver through this executable's functions, or nothing
@@ -363,8 +368,9 @@ int run(int argc, char** argv) {
   if (!o.floor.empty()) measure_floors(o, runs);
   if (o.plan_only) return 0;
 
-  double overhead = timed_call_overhead_ns();
-  std::fprintf(stderr, "timing adds %.1f ns per ODBC call\n", overhead);
+  const TimingCost overhead{timed_call_overhead_ns(), timed_program_call_overhead_ns()};
+  std::fprintf(stderr, "timing adds %.1f ns per ODBC call, %.1f ns per suite program call\n",
+               overhead.odbc_call_ns, overhead.program_call_ns);
   measure(o, runs);
 
   std::vector<ResultRow> rows;

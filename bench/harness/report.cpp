@@ -31,7 +31,7 @@ double own_share_target(const std::string& engine) { return engine == "sqlite" ?
 void write_csv(std::ostream& out, const std::vector<ResultRow>& rows) {
   out << "engine,stock_rows,entry,function,order_rows,order_locations,calls,statements_per_call,"
          "odbc_calls_per_call,median_us,p99_us,mean_us,driver_mean_us,own_mean_us,own_median_us,"
-         "own_share_pct,own_share_raw_pct,codes,shape\n";
+         "own_share_pct,own_share_raw_pct,codes,shape,program_mean_us\n";
   for (const ResultRow& r : rows) {
     const Figures& f = r.figures;
     out << r.engine << ',' << r.stock_rows << ',' << r.entry << ",\"" << r.function << "\","
@@ -40,11 +40,12 @@ void write_csv(std::ostream& out, const std::vector<ResultRow>& rows) {
         << fixed(f.median_us, 2) << ',' << fixed(f.p99_us, 2) << ',' << fixed(f.mean_us, 2) << ','
         << fixed(f.driver_mean_us, 2) << ',' << fixed(f.own_mean_us, 3) << ','
         << fixed(f.own_median_us, 3) << ',' << fixed(100 * f.own_share, 3) << ','
-        << fixed(100 * f.own_share_raw, 3) << ',' << r.codes << ',' << r.shape << '\n';
+        << fixed(100 * f.own_share_raw, 3) << ',' << r.codes << ',' << r.shape << ','
+        << fixed(f.program_mean_us, 3) << '\n';
   }
 }
 
-bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows, double overhead_ns) {
+bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows, TimingCost timing) {
   bool all_hold = true;
   // One section per engine and data shape, in the order of the rows.
   std::vector<std::pair<std::string, std::string>> sections;
@@ -52,8 +53,11 @@ bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows, double
     if (std::find(sections.begin(), sections.end(), std::pair(r.engine, r.shape)) == sections.end())
       sections.emplace_back(r.engine, r.shape);
 
-  out << "Timing adds " << fixed(overhead_ns, 1)
-      << " ns outside the driver per ODBC call (measured); it is taken off the own time.\n\n";
+  out << "Own time is the wall time less the time inside ODBC (driver manager, driver, server) "
+         "and inside the suite's own programs (NUMPARSE, SQLNOTE, AUXPROGA/B/C), both timed "
+         "around each call, less what that timing adds (measured): "
+      << fixed(timing.odbc_call_ns, 1) << " ns per ODBC call, " << fixed(timing.program_call_ns, 1)
+      << " ns per program call.\n\n";
 
   for (const auto& [engine, shape] : sections) {
     std::vector<std::uint64_t> scales;

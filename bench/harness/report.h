@@ -33,7 +33,6 @@ std::string fixed(double v, int decimals);
 
 void write_csv(std::ostream& out, const std::vector<ResultRow>& rows);
 // Returns false when a target is missed (the summary says which, and by how much).
-bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows,
-                   double timing_overhead_ns);
+bool write_summary(std::ostream& out, const std::vector<ResultRow>& rows, TimingCost timing);
 
 }  // namespace stockloc::bench

@@ -1,6 +1,9 @@
 #include "bench/odbc/odbc_layers.h"
 
 #include <atomic>
+#include <type_traits>
+
+#include "common/suite_entry.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -62,8 +65,38 @@ class NoDriver final : public interposer::EachCallWrapper<NoDriver> {
 };
 
 SQLRETURN nothing(SQLHSTMT) { return SQL_SUCCESS; }
+int no_program(void*) { return 0; }
+
+// What `timed()` adds outside what `booked()` shows as its inside, against `plain()`, per
+// call: the least of five rounds.
+template <class Timed, class Plain, class Booked>
+double added_per_call(Timed timed, Plain plain, Booked booked) {
+  constexpr int kCalls = 200000;
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const std::uint64_t before = booked();
+    const std::uint64_t t0 = monotonic_ns();
+    for (int i = 0; i < kCalls; ++i) timed();
+    const std::uint64_t t1 = monotonic_ns();
+    const std::uint64_t inside = booked() - before;
+    for (int i = 0; i < kCalls; ++i) plain();
+    const std::uint64_t t2 = monotonic_ns();
+    const double per_call = (static_cast<double>(t1 - t0) - static_cast<double>(inside) -
+                             static_cast<double>(t2 - t1)) /
+                            kCalls;
+    if (per_call < best) best = per_call;
+  }
+  return best < 0 ? 0.0 : best;
+}
 
 }  // namespace
+
+// The host's timer of the suite's programs (looked up by name by common/suite_entry.cpp).
+extern "C" __attribute__((visibility("default"))) int stockloc_time_program_call(int (*call)(void*),
+                                                                                 void* closure) {
+  return installed().layers.timer.around_program([&] { return call(closure); });
+}
+static_assert(std::is_same_v<decltype(&stockloc_time_program_call), ProgramTimer>);
 
 const interposer::CallCounter& odbc_counter() { return installed().layers.counter; }
 const interposer::CallTimer& odbc_timer() { return installed().layers.timer; }
@@ -86,23 +119,24 @@ double timed_call_overhead_ns() {
     Layers layers(no_driver);
     SQLRETURN (*volatile target)(SQLHSTMT) = nothing;
     SQLRETURN (*volatile exported)(SQLHSTMT) = SQLFetch;
-    constexpr int kCalls = 200000;
-    double best = 1e9;
     interposer::ScopedLayer measured(layers.counter);
-    for (int round = 0; round < 5; ++round) {
-      layers.timer.reset();
-      const std::uint64_t t0 = monotonic_ns();
-      for (int i = 0; i < kCalls; ++i) exported(nullptr);
-      const std::uint64_t t1 = monotonic_ns();
-      const std::uint64_t inside = layers.timer.inside_ns();
-      for (int i = 0; i < kCalls; ++i) target(nullptr);
-      const std::uint64_t t2 = monotonic_ns();
-      const double per_call = (static_cast<double>(t1 - t0) - static_cast<double>(inside) -
-                               static_cast<double>(t2 - t1)) /
-                              kCalls;
-      if (per_call < best) best = per_call;
-    }
-    return best < 0 ? 0.0 : best;
+    return added_per_call([&] { exported(nullptr); }, [&] { target(nullptr); },
+                          [&] { return layers.timer.inside_ns(); });
+  }();
+  return overhead;
+}
+
+double timed_program_call_overhead_ns() {
+  static const double overhead = [] {
+    // A program that does nothing, called through the exported timer as a component calls
+    // it, against called directly.
+    ProgramTimer volatile timer = stockloc_time_program_call;
+    int (*volatile program)(void*) = no_program;
+    const interposer::CallTimer& booking = installed().layers.timer;
+    const double added = added_per_call([&] { timer(program, nullptr); }, [&] { program(nullptr); },
+                                        [&] { return booking.program_ns(); });
+    installed().layers.timer.reset();
+    return added;
   }();
   return overhead;
 }

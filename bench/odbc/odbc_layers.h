@@ -6,8 +6,10 @@
 //   -> the driver manager
 //
 // The counter and the timer cover every ODBC call of the process since the last reset; the
-// timer books the time spent in the driver manager (and driver, and server). Not for use
-// from several threads at once (one harness thread).
+// timer books the time spent in the driver manager (and driver, and server). The executable
+// lends the same timer to the components for their calls of the suite's own programs
+// (NUMPARSE, SQLNOTE, AUXPROGA/B/C: common/suite_entry.h), whose time it books apart. Not
+// for use from several threads at once (one harness thread).
 #pragma once
 
 #include <vector>
@@ -35,6 +37,8 @@ void set_driver_collection_toggled(bool on);
 // into the driver manager), measured on this machine through the same layers: subtracted from
 // a call's own time.
 double timed_call_overhead_ns();
+// The same for one timed call of a suite program.
+double timed_program_call_overhead_ns();
 
 // While recording is on, every statement is kept (interposer::StatementRecorder).
 void set_odbc_recording(bool on);

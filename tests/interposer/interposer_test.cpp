@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/odbc_api.h"
@@ -118,6 +120,33 @@ TEST_F(InterposerTest, ForwardsEveryCallAndCountsCallsAndStatements) {
   // Uninstalled: calls go straight to the driver manager again.
   select_from("a");
   EXPECT_EQ(counter.total_calls(), 9u);
+}
+
+TEST_F(InterposerTest, BooksAProgramCallApartFromTheOdbcCallsItMakes) {
+  CallCounter counter(driver_manager());
+  CallTimer timer(counter);
+  ScopedLayer installed(timer);
+  constexpr std::uint64_t kAsleepNs = 2'000'000;
+  const std::uint64_t start = monotonic_ns();
+  const int result = timer.around_program([&] {
+    select_from("a");  // as SQLNOTE asks the driver for a diagnostic
+    std::this_thread::sleep_for(std::chrono::nanoseconds(kAsleepNs));
+    return 7;
+  });
+  const std::uint64_t elapsed = monotonic_ns() - start;
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(timer.program_calls(), 1u);
+  EXPECT_EQ(counter.calls(OdbcFunction::exec_direct), 1u);
+  EXPECT_GT(timer.inside_ns(OdbcFunction::exec_direct), 0u);
+  EXPECT_GE(timer.program_ns(), kAsleepNs);
+  EXPECT_LE(timer.program_ns() + timer.inside_ns(), elapsed);  // no time booked twice
+
+  timer.set_enabled(false);
+  EXPECT_EQ(timer.around_program([] { return 3; }), 3);
+  EXPECT_EQ(timer.program_calls(), 1u);
+  timer.reset();
+  EXPECT_EQ(timer.program_ns(), 0u);
+  EXPECT_EQ(timer.program_calls(), 0u);
 }
 
 TEST_F(InterposerTest, FailsACallOnceOrPersistently) {

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/decimal.h"
@@ -41,7 +43,92 @@ inline bool text_equals(const char* f, std::size_t n, std::string_view v) {
   return std::all_of(f + v.size(), f + n, [](char c) { return c == ' '; });
 }
 
-Decimal read_digits(const char* f, std::size_t n, int decimals, bool is_signed);
+// Reading is inline: NUMPARSE's value is read back for every numeric column of every row,
+// and with the field's width known at the call the reading is a few instructions.
+namespace detail {
+
+inline constexpr char kNegativeBias = 0x40;  // "0" + 0x40 = "p"
+
+// 10^n for n in 0..38, from a table: these run for every numeric field a call reads or
+// writes, and a loop of 128-bit multiplications there showed in the benchmark's profile.
+inline constexpr auto kPowersOfTen = [] {
+  std::array<int128, 39> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+inline int128 power_of_ten(int n) { return kPowersOfTen[static_cast<std::size_t>(n)]; }
+
+// Fields of up to 19 digits hold less than 2^64: their digits are worked in 64 bits, which
+// avoids a 128-bit division per digit.
+inline constexpr std::size_t kDigits64 = 19;
+
+inline unsigned digit_value(char c) {
+  const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+  return d < 10 ? d : 0;  // a character other than "0" to "9" counts as 0
+}
+
+// Eight characters that are all "0" to "9", as one number; false when any is not a digit.
+inline bool eight_digits(const char* f, std::uint64_t& out) {
+  std::uint64_t x;
+  std::memcpy(&x, f, 8);
+  // Each byte 0x30 to 0x39: its high half is 3, and adding 6 does not carry out of its low.
+  if (((x & 0xF0F0F0F0F0F0F0F0ULL) |
+       (((x + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) != 0x3333333333333333ULL) {
+    return false;
+  }
+  // Pairs, then quads, then the eight (the first character is the most significant).
+  std::uint64_t v = x - 0x3030303030303030ULL;
+  v = (v * 10) + (v >> 8);
+  v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+       (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+      32;
+  out = v & 0xFFFFFFFFULL;
+  return true;
+}
+
+// The digits of f[0..n) as a whole number (n <= 19).
+inline std::uint64_t whole_number64(const char* f, std::size_t n) {
+  std::uint64_t u = 0;
+  std::size_t i = 0;
+  for (std::uint64_t eight; i + 8 <= n && eight_digits(f + i, eight); i += 8) {
+    u = u * 100000000ULL + eight;
+  }
+  for (; i < n; ++i) u = u * 10 + digit_value(f[i]);
+  return u;
+}
+
+}  // namespace detail
+
+inline Decimal read_digits(const char* f, std::size_t n, int decimals, bool is_signed) {
+  using namespace detail;
+  // The sign character, when the field carries one, is the last.
+  char last = n > 0 ? f[n - 1] : '0';
+  bool negative = false;
+  if (is_signed && last >= '0' + kNegativeBias && last <= '9' + kNegativeBias) {
+    negative = true;
+    last = static_cast<char>(last - kNegativeBias);
+  }
+  int128 units = 0;
+  if (n == 0) {
+    units = 0;
+  } else if (n <= kDigits64) {
+    const std::uint64_t whole = whole_number64(f, n - 1) * 10 + digit_value(last);
+    // A field with all eight decimals (NUMPARSE's value) holds the units as they stand.
+    if (decimals == Decimal::kScale) {
+      units = int128(whole);
+    } else {
+      units = int128(whole) * power_of_ten(Decimal::kScale - decimals);
+    }
+  } else {
+    for (std::size_t i = 0; i + 1 < n; ++i) units = units * 10 + digit_value(f[i]);
+    units = units * 10 + digit_value(last);
+    units *= power_of_ten(Decimal::kScale - decimals);
+  }
+  return Decimal::from_units(negative ? -units : units);
+}
+
 void write_digits(char* f, std::size_t n, int decimals, bool is_signed, Decimal v);
 
 }  // namespace field_rules

@@ -1,6 +1,7 @@
 #include "common/numeric_text.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace stockloc {
@@ -179,6 +180,14 @@ NumberText fitted(std::optional<Decimal> v, std::string_view s) {
   return NumberText(std::string_view(text).substr(0, NumberText::width));
 }
 
+// A text that is long, has more decimals than its column or is not plain: apart from the
+// short way, which then needs no stack frame for it.
+[[gnu::noinline, gnu::cold]] void fit_general(std::string_view driver_text, int scale,
+                                              TextRef<NumberText::width> field) {
+  const std::string_view s = number_span(driver_text);
+  field.set(fitted(parse_number_rounded(s, scale), s).view());
+}
+
 }  // namespace
 
 NumberText fit_number_text(std::string_view driver_text) {
@@ -188,11 +197,41 @@ NumberText fit_number_text(std::string_view driver_text) {
 }
 
 NumberText fit_number_text(std::string_view driver_text, int scale) {
-  std::string_view s = number_span(driver_text);
-  const int fraction = plain_fraction_digits(s);
-  if (s.size() <= NumberText::width && (s.empty() || (fraction >= 0 && fraction <= scale)))
-    return NumberText(s);
-  return fitted(parse_number_rounded(s, scale), s);
+  NumberText out;
+  fit_number_text(driver_text, scale, TextRef<NumberText::width>(out.data()));
+  return out;
+}
+
+void fit_number_text(std::string_view driver_text, int scale, TextRef<NumberText::width> field) {
+  // What drivers write, found in one pass: [spaces] [sign] digits [. digits], ended by the
+  // end, a NUL or a space; short (a count, a measure) and within the column's decimals, it
+  // goes as it stands. Anything else takes the general way below.
+  const char* t = driver_text.data();
+  const std::size_t n = driver_text.size();
+  std::size_t i = 0;
+  while (i < n && t[i] == ' ') ++i;
+  const std::size_t start = i;
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+  const std::size_t digits = i;
+  while (i < n && is_digit(t[i])) ++i;
+  bool any_digit = i > digits;
+  std::size_t fraction = 0;
+  if (i < n && t[i] == '.') {
+    const std::size_t first = ++i;
+    while (i < n && is_digit(t[i])) ++i;
+    fraction = i - first;
+    any_digit = any_digit || fraction > 0;
+  }
+  const bool ended = i == n || t[i] == ' ' || t[i] == '\0';
+  const bool blank = i == start && ended;
+  if (ended && (blank || any_digit) && i - start <= NumberText::width &&
+      fraction <= static_cast<std::size_t>(scale)) {
+    char* f = field.data();
+    std::memset(f, ' ', NumberText::width);
+    for (std::size_t k = start; k < i; ++k) f[k - start] = t[k];
+    return;
+  }
+  fit_general(driver_text, scale, field);
 }
 
 }  // namespace stockloc

@@ -36,5 +36,7 @@ NumberText fit_number_text(std::string_view driver_text);
 // DECIMAL as binary floating point does (SQLite: 1,000 x 0.100 sums to 99.9999999999986),
 // and rounding gives what the exact engine gives.
 NumberText fit_number_text(std::string_view driver_text, int scale);
+// The same, written into `field` (the fitting of every fetched number column).
+void fit_number_text(std::string_view driver_text, int scale, TextRef<NumberText::width> field);
 
 }  // namespace stockloc

@@ -191,14 +191,24 @@ void Statement::check(int result, bool succeeded, bool is_read) {
 }
 
 bool Statement::fetch() {
-  reset_targets();
+  // The buffers are reset before the fetch, the targets after it: a row's values overwrite
+  // them wholly, so only the columns without a value (and a fetch without a row) take
+  // their reset value, which is what a reset before the fetch would have left.
+  for (Bound& b : columns()) {
+    b.buffer[0] = '\0';
+    b.indicator = kNotWritten;
+    b.unreadable = false;
+  }
   int result = odbc_call(odbc_api().fetch, handle_);
   ctx_.record(result);
   if (result != SQL_SUCCESS && result != SQL_NO_DATA) {
     report_failure(ctx_, &handle_);
     fail_read();
   }
-  if (result != SQL_SUCCESS) return false;
+  if (result != SQL_SUCCESS) {
+    reset_targets();
+    return false;
+  }
   if (!deliver_row()) {
     // A value longer than its field: a cut value, as if the driver had cut it.
     ctx_.record(SQL_SUCCESS_WITH_INFO);
@@ -237,9 +247,13 @@ void Statement::report_unreadable(const Bound& b, const char* kind) {
                static_cast<int>(name.size()), name.data(), text.c_str(), kind);
 }
 
+void Statement::reset_target(Bound& b) {
+  std::fill_n(b.column.field, b.column.width, reset_char(b.column.kind));
+}
+
 void Statement::reset_targets() {
   for (Bound& b : columns()) {
-    std::fill_n(b.column.field, b.column.width, reset_char(b.column.kind));
+    reset_target(b);
     b.buffer[0] = '\0';
     b.indicator = kNotWritten;
     b.unreadable = false;
@@ -250,10 +264,14 @@ bool Statement::deliver_row() {
   bool delivered = true;
   for (Bound& b : columns()) {
     // The reset value stands for a NULL, and for a column the driver wrote nothing into.
-    if (b.indicator == SQL_NULL_DATA || !b.bound) continue;
+    if (b.indicator == SQL_NULL_DATA || !b.bound) {
+      reset_target(b);
+      continue;
+    }
     if (b.indicator == kNotWritten) {
       report_unexpected("statement", "the driver delivered a row without a column's value");
       fail_read();
+      reset_target(b);
       continue;
     }
     const Column& c = b.column;
@@ -264,7 +282,7 @@ bool Statement::deliver_row() {
         field_rules::put_text(c.field, c.width, v);
         break;
       case Column::Kind::number:
-        std::copy_n(fit_number_text(v, c.decimals).data(), c.width, c.field);
+        fit_number_text(v, c.decimals, TextRef<NumberText::width>(c.field));
         // A text that does not fit is judged here: its cut form might read as a number.
         b.unreadable = v.size() > c.width && !parse_number(v);
         break;
@@ -281,6 +299,7 @@ bool Statement::deliver_row() {
         std::array<char, 8> digits{};
         std::string_view d = date_digits(v, digits);
         std::size_t k = std::min(d.size(), c.width);
+        reset_target(b);
         std::copy_n(d.data(), k, c.field);
         if (d.size() > c.width) {
           report_unreadable(b, "a date");

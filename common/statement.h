@@ -20,8 +20,9 @@
 // code set after the failure (from rows that cannot be trusted) becomes "09999" too. So a
 // step may read "no row" as "nothing found" only when failed() is false.
 //
-// Fetched values: a row is present exactly when the fetch returned 0. Before every fetch
-// each target is reset (text to spaces, digits to zeros); after it, text arrives padded with
+// Fetched values: a row is present exactly when the fetch returned 0. After every fetch
+// each target holds its reset value (text spaces, digits zeros) unless the row gave it one:
+// text arrives padded with
 // spaces at full width (a value longer than its field, other than by trailing spaces, is a
 // failed fetch), a NULL leaves the reset value, a count arrives right-aligned
 // ("3" -> "00003"), a number as the text NUMPARSE takes (rounded at the column's scale when
@@ -141,6 +142,7 @@ class Statement {
   void check(int result, bool succeeded, bool is_read);
   void fail_read();
   void report_unreadable(const Bound& b, const char* kind);
+  void reset_target(Bound& b);  // its field to its reset value
   void reset_targets();
   bool deliver_row();  // false when a text value is longer than its field
 

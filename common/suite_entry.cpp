@@ -31,15 +31,11 @@ const std::string& suite_root() {
   return root;
 }
 
-void* SuiteLibrary::resolve() {
-  // Every call of every entry comes here: after the first, one atomic load.
-  if (!resolved_.load(std::memory_order_acquire)) {
-    std::call_once(once_, [this] {
-      load();
-      resolved_.store(true, std::memory_order_release);
-    });
-  }
-  return entry_;
+void SuiteLibrary::load_once() {
+  std::call_once(once_, [this] {
+    load();
+    resolved_.store(true, std::memory_order_release);
+  });
 }
 
 void SuiteLibrary::load() {

@@ -34,12 +34,17 @@ class SuiteLibrary {
   constexpr SuiteLibrary(const char* relative_path, const char* entry_name, bool timed)
       : relative_path_(relative_path), entry_name_(entry_name), timed_(timed) {}
 
-  // The entry's address, or null when it cannot be loaded.
-  void* resolve();
+  // The entry's address, or null when it cannot be loaded. Every call of every entry comes
+  // here: after the first, one atomic load.
+  void* resolve() {
+    if (!resolved_.load(std::memory_order_acquire)) load_once();
+    return entry_;
+  }
   // The host's timer of this entry's calls, or null; after resolve().
   ProgramTimer timer() const { return timer_; }
 
  private:
+  void load_once();
   void load();
 
   const char* relative_path_;

@@ -1,6 +1,7 @@
 #include "host/order_rows.h"
 
 #include "db/loader.h"
+#include "rsvcheck/new_lots.h"
 #include "stockloc.h"
 
 namespace stockloc::host {
@@ -35,20 +36,14 @@ std::vector<Reservation> order_reservations(Connection& connection, const FieldR
 
 std::vector<Reservation> new_lots_at(Connection& connection, const FieldRecord& record,
                                      std::string_view location) {
-  std::vector<std::string> values = order_key(record);
+  const std::vector<std::string> key = order_key(record);
   std::string padded(location.substr(0, STOCKLOC_LOCATION_LEN));
   padded.resize(STOCKLOC_LOCATION_LEN, ' ');
-  values.push_back(padded);
-  const db::Rows rows =
-      db::query(connection.dbc(),
-                "SELECT AOERE_COD_ITEM, AOERE_LOTE FROM VNDAOERE "
-                "WHERE AOERE_EMPRESA = ? AND AOERE_UNIDADE = ? AND AOERE_NUMERO_OE = ? "
-                "AND AOERE_LOCALIZACAO = ? AND NOT EXISTS (SELECT * FROM ADMAESTQ "
-                "WHERE AESTQ_EMPRESA = AOERE_EMPRESA AND AESTQ_UNIDADE = AOERE_UNIDADE "
-                "AND AESTQ_COD_ITEM = AOERE_COD_ITEM AND AESTQ_LOCALIZACAO = AOERE_LOCALIZACAO "
-                "AND AESTQ_LOTE = AOERE_LOTE) "
-                "GROUP BY AOERE_COD_ITEM, AOERE_LOTE ORDER BY AOERE_COD_ITEM, AOERE_LOTE",
-                values);
+  // RSVCHECK's own statement, run here with the host's bound values.
+  const Sql sql = rsvcheck::new_lots_query(key[0], key[1], key[2], padded);
+  std::vector<std::string> bound;
+  for (const SqlValue& value : sql.values()) bound.emplace_back(value.value);
+  const db::Rows rows = db::query(connection.dbc(), sql.str(), bound);
   std::vector<Reservation> lots;
   for (const db::Row& row : rows)
     lots.push_back({trimmed(row[0]), trimmed(row[1]), std::string(location), ""});

@@ -4,6 +4,7 @@
 #include "common/outside_calls.h"
 #include "common/statement.h"
 #include "rsvcheck/callees.h"
+#include "rsvcheck/new_lots.h"
 #include "rsvcheck/phases.h"
 
 namespace stockloc::rsvcheck {
@@ -11,19 +12,6 @@ namespace stockloc::rsvcheck {
 namespace {
 
 const Decimal kOne = Decimal::whole(1);
-
-Sql new_lot_query(const WorkingRecord& w) {
-  Sql sql("SELECT AOERE_COD_ITEM,AOERE_LOTE FROM VNDAOERE WHERE AOERE_EMPRESA = ");
-  sql.value(w.ctx.company).text(" AND AOERE_UNIDADE = ").value(w.ctx.unit);
-  sql.text(" AND AOERE_NUMERO_OE = ").value(w.order_number);
-  sql.text(" AND AOERE_LOCALIZACAO = ").value(w.current.location);
-  sql.text(
-      " AND NOT EXISTS (SELECT * FROM ADMAESTQ WHERE AESTQ_EMPRESA = AOERE_EMPRESA"
-      " AND AESTQ_UNIDADE = AOERE_UNIDADE AND AESTQ_COD_ITEM = AOERE_COD_ITEM"
-      " AND AESTQ_LOCALIZACAO = AOERE_LOCALIZACAO AND AESTQ_LOTE = AOERE_LOTE)"
-      " GROUP BY AOERE_COD_ITEM,AOERE_LOTE ORDER BY AOERE_COD_ITEM,AOERE_LOTE");
-  return sql;
-}
 
 // The location has a rule that new items or lots could break.
 bool limits_items(const LocationEntry& at) {
@@ -39,7 +27,8 @@ void scan_new_lots(WorkingRecord& w) {
   CallContext& ctx = w.ctx;
   Text<STOCKLOC_ITEM_LEN> row_item;
   Text<STOCKLOC_LOT_LEN> row_lot;
-  const Sql sql = new_lot_query(w);
+  const Sql sql = new_lots_query(w.ctx.company.view(), w.ctx.unit.view(), w.order_number.view(),
+                                 w.current.location.view());
   Statement st(ctx, sql, {Column::text(row_item), Column::text(row_lot)});
   bool row = st.fetch();
   while (row && ctx.ok()) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "host/entries.h"
-#include "host/explain.h"
-#include "host/failure.h"
-#include "host/order_check.h"
+#include "host/calls/entries.h"
+#include "host/calls/failure.h"
+#include "host/orders/explain.h"
+#include "host/orders/order_check.h"
 #include "host/serve/problem.h"
 #include "stockloc.h"
 

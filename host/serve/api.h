@@ -21,7 +21,7 @@
 
 #include "host/serve/connection_pool.h"
 #include "host/serve/metrics.h"
-#include "host/session.h"
+#include "host/session/session.h"
 
 namespace stockloc::host::serve {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "host/failure.h"
+#include "host/calls/failure.h"
 
 namespace stockloc::host::serve {
 

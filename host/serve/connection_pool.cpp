@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "host/failure.h"
+#include "host/calls/failure.h"
 
 namespace stockloc::host::serve {
 

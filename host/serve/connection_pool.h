@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "host/connection.h"
-#include "host/reconnect.h"
 #include "host/serve/metrics.h"
+#include "host/session/connection.h"
+#include "host/session/reconnect.h"
 
 namespace stockloc::host::serve {
 

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <set>
 
-#include "host/failure.h"
+#include "host/calls/failure.h"
 #include "host/serve/assets.h"
 #include "host/serve/problem.h"
 

@@ -12,13 +12,13 @@
 #include <iostream>
 #include <thread>
 
-#include "host/commands.h"
-#include "host/entries.h"
-#include "host/failure.h"
+#include "host/calls/entries.h"
+#include "host/calls/failure.h"
+#include "host/cli/commands.h"
 #include "host/serve/api.h"
 #include "host/serve/connection_pool.h"
 #include "host/serve/http_service.h"
-#include "host/session.h"
+#include "host/session/session.h"
 
 namespace stockloc::host {
 

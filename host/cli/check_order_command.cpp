@@ -1,0 +1,223 @@
+// stockloc check-order ORDER | --orders FILE|- | --sample
+//
+// One order: the call's report, exit status 0 for "00000" and 1 for another code. A list:
+// one line per order and a summary, 0 when every order answered "00000", 1 otherwise (an
+// invalid line counts as not "00000"). The sample: every order of the sample data set with the
+// request it is made for, 0 when each answered the code it is made to show.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+
+#include "db/loader.h"
+#include "host/calls/failure.h"
+#include "host/cli/entry_command.h"
+#include "host/cli/order_table.h"
+#include "host/orders/batch.h"
+#include "host/orders/explain.h"
+#include "host/orders/order_check.h"
+#include "host/session/session.h"
+
+namespace stockloc::host {
+
+namespace {
+
+int run_check_order(std::span<const std::string> words);
+
+const std::vector<OptionSpec> kListOptions = {
+    {"orders", "FILE|-", "check every order number of FILE (one a line; - = standard input)"},
+    {"sample", "", "check every order of the sample data set with the request it is made for"},
+    {"fail-list", "FILE", "write the orders of the list that did not answer 00000 to FILE"},
+    {"explain", "",
+     "with ORDER: after the answer, the order's items and locations with the figures that "
+     "decided it, the failed check marked"},
+    {"jobs", "N",
+     "check the list on N connections at once (default: the number of cores, at most what the "
+     "server accepts); the results keep the order of the list"},
+};
+
+// The request fields: every option of RSVCHECK's table.
+bool request_option(std::string_view name) {
+  for (const FieldSpec& field : kRsvcheckEntry.fields)
+    if (field.option == name && field.name != "company" && field.name != "unit" &&
+        field.name != "db_kind")
+      return true;
+  return false;
+}
+
+// Reads the next order of `in`, skipping blank lines and comments; nothing at the end.
+std::optional<BatchItem> next_order(std::istream& in, std::size_t& line,
+                                    const FieldRecord& request) {
+  std::string text;
+  while (std::getline(in, text)) {
+    ++line;
+    const std::size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos || text[begin] == '#') continue;
+    BatchItem item;
+    item.line = line;
+    item.text = text.substr(begin, text.find_last_not_of(" \t\r") + 1 - begin);
+    try {
+      FieldRecord record = request;
+      record.set("order_number", item.text, "order");
+      item.record = std::move(record);
+    } catch (const Failure& e) {
+      item.error = e.what();
+    }
+    return item;
+  }
+  return std::nullopt;
+}
+
+// The list's stream: standard input for "-", else the file (a usage error with the reason
+// when it cannot be read), and its number of orders when that is known beforehand.
+std::istream& open_list(const std::string& name, std::ifstream& file,
+                        std::optional<std::size_t>& lines) {
+  if (name == "-") return std::cin;
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec))
+    usage_error("--orders: " + name + " is a folder, not a list of orders");
+  file.open(name);
+  if (!file) usage_error("--orders: cannot read " + name + ": " + std::strerror(errno));
+  if (std::filesystem::is_regular_file(name, ec)) {
+    std::size_t count = 0;
+    std::string text;
+    while (std::getline(file, text)) {
+      const std::size_t begin = text.find_first_not_of(" \t\r");
+      if (begin != std::string::npos && text[begin] != '#') ++count;
+    }
+    lines = count;
+    file.clear();
+    file.seekg(0);
+  }
+  return file;
+}
+
+// The items of the sample: each order with the request it is made for.
+std::vector<BatchItem> sample_items(const FieldRecord& request) {
+  std::vector<BatchItem> items;
+  for (const db::SampleOrder& order : db::sample_orders()) {
+    FieldRecord record = request;
+    record.set("order_number", order.order_number, "sample order");
+    if (!order.location_filter.empty())
+      record.set("location_filter", order.location_filter, "sample location filter");
+    record.set("access_flag", order.access_flag, "sample access flag");
+    if (!order.employee_registration.empty())
+      record.set("employee_registration", order.employee_registration, "sample employee");
+    BatchItem item;
+    item.text = order.order_number;
+    item.record = std::move(record);
+    item.note = order.description;
+    item.expected = order.expected_code;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+// A report with the list's columns (for the CSV header).
+CallReport list_columns(const FieldRecord& request) {
+  CallReport columns;
+  columns.entry = std::string(kRsvcheckEntry.program.entry);
+  report_fields(request, "", columns);
+  return columns;
+}
+
+// Checks the items `next` gives on `jobs` connections; the exit status.
+int run_list(Session& session, std::optional<std::size_t> jobs, std::optional<std::size_t> total,
+             const FieldRecord& request, const std::function<std::optional<BatchItem>()>& next,
+             const std::optional<std::string>& fail_list, bool sample) {
+  BatchSettings settings;
+  settings.jobs = jobs ? *jobs : default_jobs(session.connection());
+  if (total) settings.jobs = std::max<std::size_t>(1, std::min(settings.jobs, *total));
+  OrderTable table(std::cout, session.format(), session.quiet(), total, list_columns(request));
+  const BatchOutcome outcome = run_batch(session, settings, next, table);
+  table.finish(fail_list);
+  if (!outcome.reason.empty()) {
+    std::string orders;
+    for (const std::string& order : outcome.unchecked) orders += " " + order;
+    unreachable(outcome.reason + "\n" + std::to_string(outcome.unchecked.size()) + " order" +
+                (outcome.unchecked.size() == 1 ? "" : "s") + " not checked:" + orders);
+  }
+  if (sample) return table.all_expected() ? kExitOk : kExitCodeSet;
+  return table.all_ok() ? kExitOk : kExitCodeSet;
+}
+
+int run_check_order(std::span<const std::string> words) {
+  const CommandSpec& command = *find_command("check-order");
+  const std::optional<Arguments> arguments = parse_command(words, command);
+  if (!arguments) return kExitOk;
+  const auto& positional = arguments->positional();
+  const bool list = arguments->given("orders");
+  const bool sample = arguments->given("sample");
+  if (positional.size() > 1) usage_error("check-order takes one order number");
+  if ((positional.empty() ? 0 : 1) + (list ? 1 : 0) + (sample ? 1 : 0) != 1)
+    usage_error("check-order needs exactly one of: an order number, --orders FILE|-, --sample");
+  if (sample)
+    for (const FieldSpec& field : kRsvcheckEntry.fields)
+      if (request_option(field.option) && arguments->given(field.option))
+        usage_error("--sample checks each order with its own request; --" +
+                    std::string(field.option) + " does not go with it");
+  const std::optional<std::string> fail_list = arguments->value("fail-list");
+  if (fail_list && positional.size() == 1)
+    usage_error("--fail-list goes with a list of orders (--orders or --sample)");
+  if (arguments->given("explain") && positional.size() != 1)
+    usage_error("--explain goes with one order number");
+  std::optional<std::size_t> jobs;
+  if (const auto value = arguments->value("jobs")) {
+    if (positional.size() == 1)
+      usage_error("--jobs goes with a list of orders (--orders or --sample)");
+    jobs = static_cast<std::size_t>(whole_number_option("jobs", *value, 1, 1000));
+  }
+
+  FieldRecord request(kRsvcheckEntry.fields);
+  read_fields(request, *arguments);
+  const SessionOptions options = read_session_options(*arguments);
+  // The list is opened before anything is loaded or connected: a list that cannot be read
+  // is a usage error.
+  std::ifstream file;
+  std::optional<std::size_t> lines;
+  std::istream* in = list ? &open_list(*arguments->value("orders"), file, lines) : nullptr;
+  Session session(options, kRsvcheckEntry.program);
+  if (sample) {
+    std::vector<BatchItem> items = sample_items(request);
+    const std::size_t total = items.size();
+    std::size_t at = 0;
+    return run_list(
+        session, jobs, total, request,
+        [&]() -> std::optional<BatchItem> {
+          if (at == items.size()) return std::nullopt;
+          return std::move(items[at++]);
+        },
+        fail_list, true);
+  }
+  if (list) {
+    std::size_t line = 0;
+    return run_list(
+        session, jobs, lines, request, [&] { return next_order(*in, line, request); }, fail_list,
+        false);
+  }
+
+  CallReport report = check_order(session, session.connection(), request);
+  if (arguments->given("explain")) explain_order(session, session.connection(), request, report);
+  if (!session.quiet()) print_report(std::cout, report, session.format());
+  return report.ok() ? kExitOk : kExitCodeSet;
+}
+
+}  // namespace
+
+CommandSpec check_order_command() {
+  return with_entry_options(
+      {.name = "check-order",
+       .usage = {"ORDER [options]", "--orders FILE|- [options]", "--sample [options]"},
+       .summary = "validates every reservation of an order (RSVCHECK)",
+       .details = "ORDER: order_number, digits 10. A list: one order number a line (blank "
+                  "lines and lines\nstarting with # are skipped), one result a line, then a "
+                  "summary.\n",
+       .options = kListOptions,
+       .run = &run_check_order},
+      kRsvcheckEntry);
+}
+
+}  // namespace stockloc::host

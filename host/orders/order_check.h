@@ -1,0 +1,16 @@
+// One check of an order by RSVCHECK, and what the host adds to its report: a note when the
+// order has no reservations (RSVCHECK answers "00000" then: it had nothing to check).
+#pragma once
+
+#include "host/calls/entries.h"
+#include "host/calls/report.h"
+#include "host/session/session.h"
+
+namespace stockloc::host {
+
+inline constexpr const char* kNoReservations = "the order has no reservations";
+
+// `record`: an RSVCHECK record with the order number and the request set.
+CallReport check_order(Session& session, Connection& connection, FieldRecord record);
+
+}  // namespace stockloc::host

@@ -1,0 +1,36 @@
+// The reservation rows of an order, read by the host itself for what RSVCHECK does not
+// report: whether the order has any, and what each holds (explain.h). The values are bound
+// parameters at their fields' widths, as the entries send them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/calls/fields.h"
+#include "host/session/connection.h"
+
+namespace stockloc::host {
+
+struct Reservation {
+  std::string item;      // trimmed
+  std::string lot;       // trimmed
+  std::string location;  // trimmed
+  std::string quantity;  // the driver's text of the reserved quantity; empty for NULL
+};
+
+// The values that pick the order's rows, in this order: company, unit, order number (the
+// fields of an RSVCHECK record, at their widths).
+std::vector<std::string> order_key(const FieldRecord& record);
+
+// The rows of the order of `record` (an RSVCHECK record: order_number, company, unit), by
+// item, location and lot. Throws db::Error when the read fails.
+std::vector<Reservation> order_reservations(Connection& connection, const FieldRecord& record);
+
+// The order's (item, lot) pairs reserved at `location` that have no stock record there (of
+// any quantity): the lots the order would bring there new, by item and lot, one row each
+// (quantity empty). Throws db::Error when the read fails.
+std::vector<Reservation> new_lots_at(Connection& connection, const FieldRecord& record,
+                                     std::string_view location);
+
+}  // namespace stockloc::host

@@ -1,0 +1,83 @@
+#include "host/session/embedded_database.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "db/connection.h"
+#include "db/connection_string.h"
+#include "db/loader.h"
+#include "host/calls/failure.h"
+
+namespace stockloc::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Creates schema and sample data in a new SQLite file.
+void fill(const fs::path& path) {
+  const db::Connection connection(embedded_connection_string(path));
+  db::create_schema(connection.dbc(), db::Engine::sqlite);
+  db::load_sample(connection.dbc());
+}
+
+}  // namespace
+
+void check_embedded_database(SQLHDBC dbc) {
+  const db::Rows verdict = db::query(dbc, "PRAGMA quick_check");
+  std::string faults;
+  for (const db::Row& row : verdict)
+    if (!row.empty() && row[0] && *row[0] != "ok") faults += (faults.empty() ? "" : "; ") + *row[0];
+  if (!faults.empty()) throw db::Error("HY000", "the file is damaged: " + faults);
+  db::query(dbc, "SELECT COUNT(*) FROM VNDAOERE");
+}
+
+fs::path embedded_database_path() {
+  if (const std::string home = variable("STOCKLOC_HOME"); !home.empty())
+    return fs::path(home) / "sample.sqlite";
+  if (const std::string data = variable("XDG_DATA_HOME"); !data.empty())
+    return fs::path(data) / "stockloc" / "sample.sqlite";
+  const std::string home = variable("HOME");
+  if (home.empty())
+    unreachable(
+        "no place for the embedded database: set STOCKLOC_HOME (or HOME), or "
+        "name a database with --connect or --dsn");
+  return fs::path(home) / ".local" / "share" / "stockloc" / "sample.sqlite";
+}
+
+std::string embedded_connection_string(const fs::path& path) {
+  return "Driver=SQLite3;Database=" + db::attribute_value(path.string()) + ";Timeout=10000";
+}
+
+void ensure_embedded_database(const fs::path& path) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) return;
+  fs::create_directories(path.parent_path(), ec);
+  if (ec)
+    unreachable("cannot create the folder of the embedded database " + path.parent_path().string() +
+                ": " + ec.message());
+  const fs::path building = path.string() + ".new-" + std::to_string(getpid());
+  fs::remove(building, ec);
+  try {
+    fill(building);
+  } catch (const db::Error& e) {
+    fs::remove(building, ec);
+    unreachable("cannot create the embedded database " + path.string() + ": " + e.what());
+  }
+  // Another run may have put its file in place meanwhile: both hold the same data.
+  fs::rename(building, path, ec);
+  if (ec) {
+    fs::remove(building, ec);
+    if (!fs::exists(path))
+      unreachable("cannot put the embedded database in place at " + path.string());
+  }
+}
+
+}  // namespace stockloc::host

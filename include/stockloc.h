@@ -150,6 +150,53 @@ enum {
     "a database read failed (or a library of the suite could not be loaded): the check could "  \
     "not be made")
 
+/* Each entry's parameter fields in order, as one list: STOCKLOC_<ENTRY>_PARAMS(X) expands
+ * X(name, kind, width, decimals, direction) once per field of the entry's own, and
+ * STOCKLOC_CONTEXT_PARAMS(X) the four context fields that follow them in every entry (then
+ * env_handle and conn_handle), for hosts and tests that build a call's fields from the list.
+ * kind: TEXT, FLAG ("S" or "N"), DIGITS, SIGNED_DIGITS (digits N.M, the sign in the last
+ * character) or RETURN_CODE (digits 5.0); direction: IN, OUT or INOUT (read and written). */
+#define STOCKLOC_CONTEXT_PARAMS(X)                              \
+  X(return_code, RETURN_CODE, STOCKLOC_RETURN_CODE_LEN, 0, OUT) \
+  X(company, TEXT, STOCKLOC_COMPANY_LEN, 0, IN)                 \
+  X(unit, TEXT, STOCKLOC_UNIT_LEN, 0, IN)                       \
+  X(db_kind, TEXT, STOCKLOC_DB_KIND_LEN, 0, IN)
+
+#define STOCKLOC_LOCOCCUP_PARAMS(X)                                               \
+  X(function_code, TEXT, STOCKLOC_FUNCTION_CODE_LEN, 0, IN)                       \
+  X(item_code, TEXT, STOCKLOC_ITEM_LEN, 0, IN)                                    \
+  X(location, TEXT, STOCKLOC_LOCATION_LEN, 0, IN)                                 \
+  X(lot, TEXT, STOCKLOC_LOT_LEN, 0, IN)                                           \
+  X(quantity, SIGNED_DIGITS, STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS, IN) \
+  X(unique_flag, FLAG, STOCKLOC_FLAG_LEN, 0, IN)                                  \
+  X(mixed_items_flag, FLAG, STOCKLOC_FLAG_LEN, 0, IN)                             \
+  X(items, DIGITS, STOCKLOC_COUNT_LEN, 0, INOUT)                                  \
+  X(mixed_lots_flag, FLAG, STOCKLOC_FLAG_LEN, 0, IN)                              \
+  X(lots, DIGITS, STOCKLOC_COUNT_LEN, 0, INOUT)                                   \
+  X(weight, DIGITS, STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS, INOUT)       \
+  X(volume, DIGITS, STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS, INOUT)       \
+  X(area, DIGITS, STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS, INOUT)
+
+#define STOCKLOC_STKAVAIL_PARAMS(X)                                         \
+  X(function_code, TEXT, STOCKLOC_FUNCTION_CODE_LEN, 0, IN)                 \
+  X(group_code, TEXT, STOCKLOC_GROUP_LEN, 0, IN)                            \
+  X(item_code, TEXT, STOCKLOC_ITEM_LEN, 0, IN)                              \
+  X(location, TEXT, STOCKLOC_LOCATION_LEN, 0, IN)                           \
+  X(lot, TEXT, STOCKLOC_LOT_LEN, 0, IN)                                     \
+  X(entry_date, DIGITS, STOCKLOC_ENTRY_DATE_LEN, 0, OUT)                    \
+  X(quantity, DIGITS, STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS, OUT) \
+  X(location_class, TEXT, STOCKLOC_LOCATION_CLASS_LEN, 0, IN)               \
+  X(access_flag, FLAG, STOCKLOC_FLAG_LEN, 0, IN)                            \
+  X(employee_registration, TEXT, STOCKLOC_EMPLOYEE_LEN, 0, IN)
+
+#define STOCKLOC_RSVCHECK_PARAMS(X)                         \
+  X(order_number, DIGITS, STOCKLOC_ORDER_NUMBER_LEN, 0, IN) \
+  X(location_filter, TEXT, STOCKLOC_LOCATION_LEN, 0, IN)    \
+  X(access_flag, FLAG, STOCKLOC_FLAG_LEN, 0, IN)            \
+  X(location_submit_flag, FLAG, STOCKLOC_FLAG_LEN, 0, IN)   \
+  X(user_context, TEXT, STOCKLOC_USER_CONTEXT_LEN, 0, IN)   \
+  X(employee_registration, TEXT, STOCKLOC_EMPLOYEE_LEN, 0, IN)
+
 /* LOCOCCUP: function_code "1" to "6", "A" to "I".                       19 parameters */
 STOCKLOC_EXPORT int LOCOCCUP(char* function_code, /* in,  text 1 */
                              char* item_code, /* in,  text 16                                     */

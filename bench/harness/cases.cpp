@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/entry_params.h"
 #include "common/fields.h"
 
 namespace stockloc::bench {
@@ -20,51 +21,60 @@ void* load_entry(const std::string& suite_root, const char* name) {
   return entry;
 }
 
-// The context fields of every call.
-struct Context {
-  Text<STOCKLOC_RETURN_CODE_LEN> return_code;
-  Text<STOCKLOC_COMPANY_LEN> company{Dataset::kCompany};
-  Text<STOCKLOC_UNIT_LEN> unit{Dataset::kUnit};
-  Text<STOCKLOC_DB_KIND_LEN> db_kind;
-};
-
+// The fields of one call of each entry, from its list; the context fields are the
+// dataset's company and unit.
 struct StkavailCall {
-  Text<STOCKLOC_FUNCTION_CODE_LEN> function_code;
-  Text<STOCKLOC_GROUP_LEN> group_code;
-  Text<STOCKLOC_ITEM_LEN> item_code;
-  Text<STOCKLOC_LOCATION_LEN> location;
-  Text<STOCKLOC_LOT_LEN> lot;
-  Digits<STOCKLOC_ENTRY_DATE_LEN> entry_date;
-  Measure quantity;
-  Text<STOCKLOC_LOCATION_CLASS_LEN> location_class{"6"};
-  Text<STOCKLOC_FLAG_LEN> access_flag{"N"};
-  Text<STOCKLOC_EMPLOYEE_LEN> employee_registration;
-  Context c;
+  STOCKLOC_STKAVAIL_PARAMS(STOCKLOC_OWNED_FIELD)
+  STOCKLOC_CONTEXT_PARAMS(STOCKLOC_OWNED_FIELD)
+  StkavailCall() {
+    location_class.set("6");
+    access_flag.set("N");
+    company.set(Dataset::kCompany);
+    unit.set(Dataset::kUnit);
+  }
+  void run(stockloc_stkavail_fn entry, SQLHENV* env, SQLHDBC* dbc) {
+    entry(STOCKLOC_STKAVAIL_PARAMS(STOCKLOC_FIELD_ARGUMENT)
+              STOCKLOC_CONTEXT_PARAMS(STOCKLOC_FIELD_ARGUMENT) env,
+          dbc);
+  }
 };
 
 struct LococcupCall {
-  Text<STOCKLOC_FUNCTION_CODE_LEN> function_code;
-  Text<STOCKLOC_ITEM_LEN> item_code;
-  Text<STOCKLOC_LOCATION_LEN> location;
-  Text<STOCKLOC_LOT_LEN> lot;
-  SignedDigits<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS> quantity{Decimal::whole(1)};
-  Text<STOCKLOC_FLAG_LEN> unique_flag{"N"};
-  Text<STOCKLOC_FLAG_LEN> mixed_items_flag{"S"};
-  Count items{Decimal::whole(9999)};
-  Text<STOCKLOC_FLAG_LEN> mixed_lots_flag{"S"};
-  Count lots{Decimal::whole(9999)};
-  Measure weight, volume, area;
-  Context c;
+  STOCKLOC_LOCOCCUP_PARAMS(STOCKLOC_OWNED_FIELD)
+  STOCKLOC_CONTEXT_PARAMS(STOCKLOC_OWNED_FIELD)
+  LococcupCall() {
+    quantity.set(Decimal::whole(1));
+    unique_flag.set("N");
+    mixed_items_flag.set("S");
+    items.set(Decimal::whole(9999));
+    mixed_lots_flag.set("S");
+    lots.set(Decimal::whole(9999));
+    company.set(Dataset::kCompany);
+    unit.set(Dataset::kUnit);
+  }
+  void run(stockloc_lococcup_fn entry, SQLHENV* env, SQLHDBC* dbc) {
+    entry(STOCKLOC_LOCOCCUP_PARAMS(STOCKLOC_FIELD_ARGUMENT)
+              STOCKLOC_CONTEXT_PARAMS(STOCKLOC_FIELD_ARGUMENT) env,
+          dbc);
+  }
 };
 
 struct RsvcheckCall {
-  Digits<STOCKLOC_ORDER_NUMBER_LEN> order_number;
-  Text<STOCKLOC_LOCATION_LEN> location_filter;
-  Text<STOCKLOC_FLAG_LEN> access_flag{"N"};
-  Text<STOCKLOC_FLAG_LEN> location_submit_flag{"S"};
-  Text<STOCKLOC_USER_CONTEXT_LEN> user_context{"BENCH"};
-  Text<STOCKLOC_EMPLOYEE_LEN> employee_registration{Dataset::probe_employee()};
-  Context c;
+  STOCKLOC_RSVCHECK_PARAMS(STOCKLOC_OWNED_FIELD)
+  STOCKLOC_CONTEXT_PARAMS(STOCKLOC_OWNED_FIELD)
+  RsvcheckCall() {
+    access_flag.set("N");
+    location_submit_flag.set("S");
+    user_context.set("BENCH");
+    employee_registration.set(Dataset::probe_employee());
+    company.set(Dataset::kCompany);
+    unit.set(Dataset::kUnit);
+  }
+  void run(stockloc_rsvcheck_fn entry, SQLHENV* env, SQLHDBC* dbc) {
+    entry(STOCKLOC_RSVCHECK_PARAMS(STOCKLOC_FIELD_ARGUMENT)
+              STOCKLOC_CONTEXT_PARAMS(STOCKLOC_FIELD_ARGUMENT) env,
+          dbc);
+  }
 };
 
 constexpr std::size_t kProbes = 1024;
@@ -89,15 +99,8 @@ std::vector<Case> make_cases(const Dataset& data, SQLHENV* env, SQLHDBC* dbc,
     stockloc_stkavail_fn entry = entries.stkavail;
     cases.push_back({"STKAVAIL", label, 0, 0,
                      [=](std::size_t n) { setup(*call, (*probes)[n % probes->size()]); },
-                     [=] {
-                       StkavailCall& s = *call;
-                       entry(s.function_code.data(), s.group_code.data(), s.item_code.data(),
-                             s.location.data(), s.lot.data(), s.entry_date.data(),
-                             s.quantity.data(), s.location_class.data(), s.access_flag.data(),
-                             s.employee_registration.data(), s.c.return_code.data(),
-                             s.c.company.data(), s.c.unit.data(), s.c.db_kind.data(), env, dbc);
-                     },
-                     [=] { return std::string(call->c.return_code.view()); }});
+                     [=] { call->run(entry, env, dbc); },
+                     [=] { return std::string(call->return_code.view()); }});
   };
   auto item_at = [](StkavailCall& s, const StockKey& k) {
     s.item_code.set(Dataset::item_code(k.item));
@@ -146,16 +149,8 @@ std::vector<Case> make_cases(const Dataset& data, SQLHENV* env, SQLHDBC* dbc,
                          l.area.set(maximum);
                        }
                      },
-                     [=] {
-                       LococcupCall& l = *call;
-                       entry(l.function_code.data(), l.item_code.data(), l.location.data(),
-                             l.lot.data(), l.quantity.data(), l.unique_flag.data(),
-                             l.mixed_items_flag.data(), l.items.data(), l.mixed_lots_flag.data(),
-                             l.lots.data(), l.weight.data(), l.volume.data(), l.area.data(),
-                             l.c.return_code.data(), l.c.company.data(), l.c.unit.data(),
-                             l.c.db_kind.data(), env, dbc);
-                     },
-                     [=] { return std::string(call->c.return_code.view()); }});
+                     [=] { call->run(entry, env, dbc); },
+                     [=] { return std::string(call->return_code.view()); }});
   }
 
   const std::vector<BenchOrder> orders = data.bench_orders();
@@ -172,14 +167,8 @@ std::vector<Case> make_cases(const Dataset& data, SQLHENV* env, SQLHDBC* dbc,
     cases.push_back(
         {"RSVCHECK", std::to_string(size), size, locations,
          [=](std::size_t n) { call->order_number.set((*numbers)[n % numbers->size()]); },
-         [=] {
-           RsvcheckCall& r = *call;
-           entry(r.order_number.data(), r.location_filter.data(), r.access_flag.data(),
-                 r.location_submit_flag.data(), r.user_context.data(),
-                 r.employee_registration.data(), r.c.return_code.data(), r.c.company.data(),
-                 r.c.unit.data(), r.c.db_kind.data(), env, dbc);
-         },
-         [=] { return std::string(call->c.return_code.view()); }});
+         [=] { call->run(entry, env, dbc); },
+         [=] { return std::string(call->return_code.view()); }});
   }
   return cases;
 }

@@ -30,8 +30,10 @@ enum class FieldKind {
 
 struct FieldSpec {
   std::string_view name;  // the entry's parameter: "item_code"
-  FieldKind kind;
-  std::size_t width;
+  // The kind, width and decimals of the entry's parameter list (common/entry_params.h): an
+  // entry table gives only a kind that refines the list's (entries.cpp).
+  FieldKind kind = FieldKind::text;
+  std::size_t width = 0;
   int decimals = 0;
   std::string_view option = {};    // the option that fills it ("item-code"), or empty
   std::string_view argument = {};  // the positional word that fills it ("ORDER"), or empty

@@ -11,8 +11,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/entry_params.h"
 #include "stockloc.h"
 
 namespace stockloc::entry_calls {
@@ -44,52 +46,21 @@ struct Param {
   Kind kind;
 };
 
-// The parameter lists, the six context parameters' four fields included (the two handles
-// are passed apart).
+// The parameter lists of stockloc.h, the six context parameters' four fields included (the
+// two handles are passed apart).
 inline const std::vector<Param>& params(Entry e) {
-  static const std::vector<Param> context{{"return_code", STOCKLOC_RETURN_CODE_LEN, Kind::output},
-                                          {"company", STOCKLOC_COMPANY_LEN, Kind::text},
-                                          {"unit", STOCKLOC_UNIT_LEN, Kind::text},
-                                          {"db_kind", STOCKLOC_DB_KIND_LEN, Kind::text}};
-  auto with_context = [](std::vector<Param> own) {
-    own.insert(own.end(), context.begin(), context.end());
-    return own;
+  const auto listed = [](const auto& list) {
+    std::vector<Param> ps;
+    for (const ParamSpec& p : list)
+      ps.push_back({p.name.data(), p.width,
+                    !p.read()     ? Kind::output
+                    : p.numeric() ? Kind::digits
+                                  : Kind::text});
+    return ps;
   };
-  static const std::vector<Param> stkavail = with_context({
-      {"function_code", STOCKLOC_FUNCTION_CODE_LEN, Kind::text},
-      {"group_code", STOCKLOC_GROUP_LEN, Kind::text},
-      {"item_code", STOCKLOC_ITEM_LEN, Kind::text},
-      {"location", STOCKLOC_LOCATION_LEN, Kind::text},
-      {"lot", STOCKLOC_LOT_LEN, Kind::text},
-      {"entry_date", STOCKLOC_ENTRY_DATE_LEN, Kind::output},
-      {"quantity", STOCKLOC_MEASURE_LEN, Kind::output},
-      {"location_class", STOCKLOC_LOCATION_CLASS_LEN, Kind::text},
-      {"access_flag", STOCKLOC_FLAG_LEN, Kind::text},
-      {"employee_registration", STOCKLOC_EMPLOYEE_LEN, Kind::text},
-  });
-  static const std::vector<Param> lococcup = with_context({
-      {"function_code", STOCKLOC_FUNCTION_CODE_LEN, Kind::text},
-      {"item_code", STOCKLOC_ITEM_LEN, Kind::text},
-      {"location", STOCKLOC_LOCATION_LEN, Kind::text},
-      {"lot", STOCKLOC_LOT_LEN, Kind::text},
-      {"quantity", STOCKLOC_MEASURE_LEN, Kind::digits},
-      {"unique_flag", STOCKLOC_FLAG_LEN, Kind::text},
-      {"mixed_items_flag", STOCKLOC_FLAG_LEN, Kind::text},
-      {"items", STOCKLOC_COUNT_LEN, Kind::digits},
-      {"mixed_lots_flag", STOCKLOC_FLAG_LEN, Kind::text},
-      {"lots", STOCKLOC_COUNT_LEN, Kind::digits},
-      {"weight", STOCKLOC_MEASURE_LEN, Kind::digits},
-      {"volume", STOCKLOC_MEASURE_LEN, Kind::digits},
-      {"area", STOCKLOC_MEASURE_LEN, Kind::digits},
-  });
-  static const std::vector<Param> rsvcheck = with_context({
-      {"order_number", STOCKLOC_ORDER_NUMBER_LEN, Kind::digits},
-      {"location_filter", STOCKLOC_LOCATION_LEN, Kind::text},
-      {"access_flag", STOCKLOC_FLAG_LEN, Kind::text},
-      {"location_submit_flag", STOCKLOC_FLAG_LEN, Kind::text},
-      {"user_context", STOCKLOC_USER_CONTEXT_LEN, Kind::text},
-      {"employee_registration", STOCKLOC_EMPLOYEE_LEN, Kind::text},
-  });
+  static const std::vector<Param> stkavail = listed(kStkavailParams);
+  static const std::vector<Param> lococcup = listed(kLococcupParams);
+  static const std::vector<Param> rsvcheck = listed(kRsvcheckParams);
   switch (e) {
     case Entry::stkavail:
       return stkavail;
@@ -155,22 +126,28 @@ class EntryCall {
   std::size_t size() const { return fields_.size(); }
 
   int run(const Entries& entries, SQLHENV* env, SQLHDBC* conn) {
-    auto f = [this](std::size_t i) { return fields_[i].data(); };
     switch (entry_) {
       case Entry::stkavail:
-        return entries.stkavail(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), f(10),
-                                f(11), f(12), f(13), env, conn);
+        return run_with<kStkavailParams.size()>(entries.stkavail, env, conn);
       case Entry::lococcup:
-        return entries.lococcup(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), f(10),
-                                f(11), f(12), f(13), f(14), f(15), f(16), env, conn);
+        return run_with<kLococcupParams.size()>(entries.lococcup, env, conn);
       case Entry::rsvcheck:
-        return entries.rsvcheck(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), env,
-                                conn);
+        return run_with<kRsvcheckParams.size()>(entries.rsvcheck, env, conn);
     }
     return -1;
   }
 
  private:
+  // Calls `entry` with the N fields in order, then the two handles.
+  template <std::size_t N, class Fn>
+  int run_with(Fn function, SQLHENV* env, SQLHDBC* conn) {
+    if (fields_.size() != N) throw std::logic_error("fields of another entry");
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return function(fields_[I].data()..., env, conn);
+    }
+    (std::make_index_sequence<N>{});
+  }
+
   Entry entry_;
   std::vector<std::string> fields_;
 };

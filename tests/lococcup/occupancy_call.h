@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "common/entry_params.h"
 #include "common/fields.h"
 #include "common/numeric_text.h"
 #include "stockloc.h"
@@ -14,31 +15,28 @@ namespace stockloc::testing_lococcup {
 inline Decimal number(std::string_view text) { return *parse_number(text); }
 
 struct OccupancyCall {
-  Text<STOCKLOC_FUNCTION_CODE_LEN> function_code;
-  Text<STOCKLOC_ITEM_LEN> item_code{"ITEM-A"};
-  Text<STOCKLOC_LOCATION_LEN> location{"L-01"};
-  Text<STOCKLOC_LOT_LEN> lot{"LOT-1"};
-  SignedDigits<STOCKLOC_MEASURE_LEN, STOCKLOC_MEASURE_DECIMALS> quantity;
-  Text<STOCKLOC_FLAG_LEN> unique_flag{"N"};
-  Text<STOCKLOC_FLAG_LEN> mixed_items_flag{"S"};
-  Count items;
-  Text<STOCKLOC_FLAG_LEN> mixed_lots_flag{"S"};
-  Count lots;
-  Measure weight;
-  Measure volume;
-  Measure area;
-  Text<STOCKLOC_RETURN_CODE_LEN> return_code{"?????"};  // the entry must set it
-  Text<STOCKLOC_COMPANY_LEN> company{"01"};
-  Text<STOCKLOC_UNIT_LEN> unit{"NORTE"};
-  Text<STOCKLOC_DB_KIND_LEN> db_kind;
+  STOCKLOC_LOCOCCUP_PARAMS(STOCKLOC_OWNED_FIELD)
+  STOCKLOC_CONTEXT_PARAMS(STOCKLOC_OWNED_FIELD)
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
 
+  OccupancyCall() {
+    item_code.set("ITEM-A");
+    location.set("L-01");
+    lot.set("LOT-1");
+    unique_flag.set("N");
+    mixed_items_flag.set("S");
+    mixed_lots_flag.set("S");
+    return_code.set("?????");  // the entry must set it
+    company.set("01");
+    unit.set("NORTE");
+  }
+
   int run(stockloc_lococcup_fn entry) {
-    return entry(function_code.data(), item_code.data(), location.data(), lot.data(),
-                 quantity.data(), unique_flag.data(), mixed_items_flag.data(), items.data(),
-                 mixed_lots_flag.data(), lots.data(), weight.data(), volume.data(), area.data(),
-                 return_code.data(), company.data(), unit.data(), db_kind.data(), &env, &dbc);
+    return entry(STOCKLOC_LOCOCCUP_PARAMS(STOCKLOC_FIELD_ARGUMENT)
+                         STOCKLOC_CONTEXT_PARAMS(STOCKLOC_FIELD_ARGUMENT) &
+                     env,
+                 &dbc);
   }
 
   std::string_view code() const { return return_code.view(); }

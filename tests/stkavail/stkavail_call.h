@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/entry_params.h"
 #include "common/fields.h"
 #include "stockloc.h"
 
@@ -16,20 +17,20 @@ inline constexpr std::string_view kUntouchedDate = "77777777";
 inline constexpr std::string_view kUntouchedQuantity = "88888888888";
 
 struct StkavailCall {
-  Text<STOCKLOC_FUNCTION_CODE_LEN> function_code{"3"};
-  Text<STOCKLOC_GROUP_LEN> group_code;
-  Text<STOCKLOC_ITEM_LEN> item_code{"PECA-A"};
-  Text<STOCKLOC_LOCATION_LEN> location;
-  Text<STOCKLOC_LOT_LEN> lot;
-  Text<STOCKLOC_ENTRY_DATE_LEN> entry_date{kUntouchedDate};
-  Text<STOCKLOC_MEASURE_LEN> quantity{kUntouchedQuantity};
-  Text<STOCKLOC_LOCATION_CLASS_LEN> location_class{"6"};
-  Text<STOCKLOC_FLAG_LEN> access_flag{"N"};
-  Text<STOCKLOC_EMPLOYEE_LEN> employee_registration;
-  Text<STOCKLOC_RETURN_CODE_LEN> return_code{"12345"};
-  Text<STOCKLOC_COMPANY_LEN> company{"01"};
-  Text<STOCKLOC_UNIT_LEN> unit{"NORTE"};
-  Text<STOCKLOC_DB_KIND_LEN> db_kind;
+  STOCKLOC_STKAVAIL_PARAMS(STOCKLOC_TEXT_FIELD)
+  STOCKLOC_CONTEXT_PARAMS(STOCKLOC_TEXT_FIELD)
+
+  StkavailCall() {
+    function_code.set("3");
+    item_code.set("PECA-A");
+    entry_date.set(kUntouchedDate);
+    quantity.set(kUntouchedQuantity);
+    location_class.set("6");
+    access_flag.set("N");
+    return_code.set("12345");
+    company.set("01");
+    unit.set("NORTE");
+  }
 
   // A call of `function` with the given keys and the defaults for the rest.
   static StkavailCall of(std::string_view function, std::string_view group, std::string_view item,
@@ -44,24 +45,23 @@ struct StkavailCall {
   }
 
   int run(stockloc_stkavail_fn entry, SQLHENV* env, SQLHDBC* conn) {
-    return entry(function_code.data(), group_code.data(), item_code.data(), location.data(),
-                 lot.data(), entry_date.data(), quantity.data(), location_class.data(),
-                 access_flag.data(), employee_registration.data(), return_code.data(),
-                 company.data(), unit.data(), db_kind.data(), env, conn);
+    return entry(STOCKLOC_STKAVAIL_PARAMS(STOCKLOC_FIELD_ARGUMENT)
+                     STOCKLOC_CONTEXT_PARAMS(STOCKLOC_FIELD_ARGUMENT) env,
+                 conn);
   }
 
   std::string code() const { return std::string(return_code.view()); }
   std::string quantity_digits() const { return std::string(quantity.view()); }
   std::string date_digits() const { return std::string(entry_date.view()); }
 
-  // Every field, for comparing a whole call before and after.
+  // Every field but the return code, for comparing a whole call before and after.
   std::string all_fields() const {
     std::string s;
-    for (std::string_view v :
-         {function_code.view(), group_code.view(), item_code.view(), location.view(), lot.view(),
-          entry_date.view(), quantity.view(), location_class.view(), access_flag.view(),
-          employee_registration.view(), company.view(), unit.view(), db_kind.view()})
-      s.append(v).push_back('|');
+#define STOCKLOC_FIELD_VIEW(name, kind, width, decimals, direction) \
+  if (std::string_view(#name) != "return_code") s.append(name.view()).push_back('|');
+    STOCKLOC_STKAVAIL_PARAMS(STOCKLOC_FIELD_VIEW)
+    STOCKLOC_CONTEXT_PARAMS(STOCKLOC_FIELD_VIEW)
+#undef STOCKLOC_FIELD_VIEW
     return s;
   }
 };

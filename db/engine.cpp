@@ -7,18 +7,9 @@
 
 #include "db/diagnostics.h"
 #include "db/loader.h"
+#include "db/text.h"
 
 namespace stockloc::db {
-
-namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
 
 std::string_view engine_name(Engine engine) {
   switch (engine) {

@@ -11,6 +11,7 @@
 #include "db/diagnostics.h"
 #include "db/loader.h"
 #include "db/statement.h"
+#include "db/text.h"
 #include "db/transaction.h"
 
 namespace stockloc::db {
@@ -29,12 +30,6 @@ struct Column {
   SQLULEN size = 0;
   SQLSMALLINT digits = 0;
 };
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // A CHAR column, whose values are padded to its width. The SQLite driver describes every
 // text column (and DECIMAL too) as SQL_VARCHAR, so its declared type name decides.

@@ -46,6 +46,10 @@ export STOCKLOC_PGPOOL_PCP_PORT=${STOCKLOC_PGPOOL_PCP_PORT:-$((port_block + 998)
 export STOCKLOC_TSAN_PG_PORT=${STOCKLOC_TSAN_PG_PORT:-$((port_block + 437))}
 reader_role=stockloc_reader
 starting=()
+# The time of each step on standard error, so that CI's budget can be read from its log.
+step_time() {  # NAME STARTED
+  echo "-- $1: $(($SECONDS - $2)) s (at $SECONDS s)" >&2
+}
 cleanup() {
   for pid in ${starting[@]+"${starting[@]}"}; do wait "$pid" 2>/dev/null || true; done
   "$root/scripts/galera-cluster.sh" stop "$work/galera" >/dev/null 2>&1 || true
@@ -64,8 +68,11 @@ scripts/pg-cluster.sh start "$work/pg-cluster" >"$work/pg-cluster.connections" \
   2>"$work/pg-cluster.log" &
 starting+=($!)
 # CI's build: a warning is an error.
+started=$SECONDS
 STOCKLOC_WERROR=ON scripts/build.sh
+step_time build "$started"
 
+started=$SECONDS
 scripts/pg-server.sh start "$work/pg" "$pg_port" >/dev/null
 # A role that may log in and read what it is granted, nothing more: the tests grant it USAGE
 # on each test's schema and SELECT on its tables.
@@ -88,6 +95,7 @@ for pid in "${starting[@]}"; do
   }
 done
 starting=()
+step_time servers "$started"
 mapfile -t galera <"$work/galera.connections"
 mapfile -t pg_cluster <"$work/pg-cluster.connections"
 
@@ -109,10 +117,11 @@ export STOCKLOC_TEST_PG_SPARE_PORT=${STOCKLOC_PG_SPARE_PORT:-$((port_block + 434
 # so that the closing line never says less than what went wrong.
 runs=()
 run() {  # NAME RESULTS COMMAND...
-  local name=$1 results=$2 status=0
+  local name=$1 results=$2 status=0 started=$SECONDS
   shift 2
   "$@" || status=$?
   runs+=("$name $status $results")
+  step_time "$name" "$started"
 }
 run ctest "$work/ctest.xml" \
   bash -c 'cd build && ctest --output-on-failure -j"$(nproc)" --output-junit "$0" "$@"' \

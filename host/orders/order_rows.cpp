@@ -8,7 +8,7 @@ namespace stockloc::host {
 
 namespace {
 
-std::string trimmed(const db::Value& value) {
+std::string trimmed_value(const db::Value& value) {
   if (!value) return {};
   return value->substr(0, value->find_last_not_of(' ') + 1);
 }
@@ -30,7 +30,7 @@ std::vector<Reservation> order_reservations(Connection& connection, const FieldR
   std::vector<Reservation> reservations;
   for (const db::Row& row : rows)
     reservations.push_back(
-        {trimmed(row[0]), trimmed(row[1]), trimmed(row[2]), row[3].value_or("")});
+        {trimmed_value(row[0]), trimmed_value(row[1]), trimmed_value(row[2]), row[3].value_or("")});
   return reservations;
 }
 
@@ -46,7 +46,7 @@ std::vector<Reservation> new_lots_at(Connection& connection, const FieldRecord& 
   const db::Rows rows = db::query(connection.dbc(), sql.str(), bound);
   std::vector<Reservation> lots;
   for (const db::Row& row : rows)
-    lots.push_back({trimmed(row[0]), trimmed(row[1]), std::string(location), ""});
+    lots.push_back({trimmed_value(row[0]), trimmed_value(row[1]), std::string(location), ""});
   return lots;
 }
 

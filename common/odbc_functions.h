@@ -4,6 +4,10 @@
 //
 //   X(name, member, result, (parameters), (arguments))
 //
+// SQLPrepare and SQLExecute run the statements of a connection whose host declared a
+// statement cache (include/stockloc_statement_cache.h), SQLGetConnectAttr reads the query
+// timeout such a statement takes again on each use.
+//
 //   name        the driver manager's symbol (SQLAllocStmt)
 //   member      our name for it: the member of OdbcApi, of an interposer layer, the OdbcFunction
 //   result      its result type
@@ -34,6 +38,9 @@
   X(SQLSetStmtOption, set_stmt_option, SQLRETURN,                                                \
     (SQLHSTMT statement, SQLUSMALLINT option, SQLULEN value),                                    \
     (statement, option, value))                                                                  \
+  X(SQLPrepare, prepare, SQLRETURN,                                                              \
+    (SQLHSTMT statement, SQLCHAR* text, SQLINTEGER text_length),                                 \
+    (statement, text, text_length))                                                              \
   X(SQLBindParameter, bind_parameter, SQLRETURN,                                                 \
     (SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT io_type, SQLSMALLINT c_type,           \
      SQLSMALLINT sql_type, SQLULEN column_size, SQLSMALLINT decimal_digits, SQLPOINTER value,    \
@@ -43,6 +50,9 @@
   X(SQLExecDirect, exec_direct, SQLRETURN,                                                       \
     (SQLHSTMT statement, SQLCHAR* text, SQLINTEGER text_length),                                 \
     (statement, text, text_length))                                                              \
+  X(SQLExecute, execute, SQLRETURN,                                                              \
+    (SQLHSTMT statement),                                                                        \
+    (statement))                                                                                 \
   X(SQLBindCol, bind_col, SQLRETURN,                                                             \
     (SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER buffer,             \
      SQLLEN buffer_length, SQLLEN* indicator),                                                   \
@@ -52,7 +62,11 @@
     (statement))                                                                                 \
   X(SQLFreeStmt, free_stmt, SQLRETURN,                                                           \
     (SQLHSTMT statement, SQLUSMALLINT option),                                                   \
-    (statement, option))
+    (statement, option))                                                                         \
+  X(SQLGetConnectAttr, get_connect_attr, SQLRETURN,                                              \
+    (SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER buffer_length,       \
+     SQLINTEGER* string_length),                                                                 \
+    (connection, attribute, value, buffer_length, string_length))
 // clang-format on
 
 namespace stockloc {

@@ -12,6 +12,7 @@
 #include "common/numeric_text.h"
 #include "common/odbc_api.h"
 #include "common/outside_calls.h"
+#include "common/statement_cache.h"
 
 namespace stockloc {
 
@@ -21,7 +22,8 @@ constexpr SQLUSMALLINT kCursorType = SQL_CURSOR_TYPE;  // 6
 constexpr SQLULEN kCursorStatic = SQL_CURSOR_STATIC;   // 3
 constexpr SQLUSMALLINT kMaxRows = SQL_MAX_ROWS;        // 1
 constexpr SQLULEN kNoRowLimit = 0;
-constexpr std::size_t kDateTextWidth = 10;  // YYYY-MM-DD
+constexpr SQLUSMALLINT kQueryTimeout = SQL_QUERY_TIMEOUT;  // 0
+constexpr std::size_t kDateTextWidth = 10;                 // YYYY-MM-DD
 // The indicator before a fetch: no driver writes this value, so a column that still holds
 // it after a fetch received nothing.
 constexpr SQLLEN kNotWritten = std::numeric_limits<SQLLEN>::min();
@@ -30,6 +32,10 @@ constexpr SQLLEN kNotWritten = std::numeric_limits<SQLLEN>::min();
 template <class Fn, class... Args>
 int odbc_call(Fn fn, Args... args) {
   return fn ? fn(args...) : SQL_ERROR;
+}
+
+SQLCHAR* sql_text(const Sql& sql) {
+  return reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str()));
 }
 
 // The buffer length handed to SQLBindCol: the date text and its NUL for a date, the whole
@@ -109,21 +115,43 @@ Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Col
     throw std::length_error("a statement binds more columns than it keeps");
   }
   const OdbcApi& api = odbc_api();
+  const SQLHDBC connection = *ctx_.params.conn_handle;
 
   handle_ = nullptr;
-  int allocated = odbc_call(api.alloc_stmt, *ctx_.params.conn_handle, &handle_);
-  check(allocated, allocated == SQL_SUCCESS, true);
+  const StatementCacheApi& cache = statement_cache_api();
+  const int taken = cache.found() ? cache.take(connection, sql.c_str(), &handle_) : -1;
+  cached_ = taken >= 0;
+  if (taken == 0) {
+    // Prepared on an earlier use: what a statement copies from its connection when it is
+    // allocated (the query timeout, which the host may have set since) is set again.
+    SQLULEN timeout = 0;
+    if (odbc_call(api.get_connect_attr, connection, static_cast<SQLINTEGER>(SQL_ATTR_QUERY_TIMEOUT),
+                  static_cast<SQLPOINTER>(&timeout), static_cast<SQLINTEGER>(0),
+                  static_cast<SQLINTEGER*>(nullptr)) == SQL_SUCCESS) {
+      int set = odbc_call(api.set_stmt_option, handle_, kQueryTimeout, timeout);
+      check(set, set == SQL_SUCCESS, true);
+    }
+  } else {
+    int allocated = odbc_call(api.alloc_stmt, connection, &handle_);
+    check(allocated, allocated == SQL_SUCCESS, true);
 
-  if (ctx_.wants_static_cursor()) {
-    int set = odbc_call(api.set_stmt_option, handle_, kCursorType, kCursorStatic);
-    check(set, set == SQL_SUCCESS, false);
+    if (ctx_.wants_static_cursor()) {
+      int set = odbc_call(api.set_stmt_option, handle_, kCursorType, kCursorStatic);
+      check(set, set == SQL_SUCCESS, false);
+    }
+
+    // A statement may inherit a row limit that the host set on its connection (psqlODBC gives
+    // every statement the connection's SQL_ATTR_MAX_ROWS), which would cut a row loop short
+    // without a word: every statement reads without one. If that fails, the read does.
+    int unlimited = odbc_call(api.set_stmt_option, handle_, kMaxRows, kNoRowLimit);
+    check(unlimited, unlimited == SQL_SUCCESS, true);
+
+    if (cached_) {
+      int prepared =
+          odbc_call(api.prepare, handle_, sql_text(sql), static_cast<SQLINTEGER>(SQL_NTS));
+      check(prepared, prepared == SQL_SUCCESS || prepared == SQL_SUCCESS_WITH_INFO, true);
+    }
   }
-
-  // A statement may inherit a row limit that the host set on its connection (psqlODBC gives
-  // every statement the connection's SQL_ATTR_MAX_ROWS), which would cut a row loop short
-  // without a word: every statement reads without one. If that fails, the read does.
-  int unlimited = odbc_call(api.set_stmt_option, handle_, kMaxRows, kNoRowLimit);
-  check(unlimited, unlimited == SQL_SUCCESS, true);
 
   const std::span<const SqlValue> values = sql.values();
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -146,9 +174,9 @@ Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Col
     ctx_.record(SQL_ERROR);
     fail_read();
   } else {
-    int executed = odbc_call(api.exec_direct, handle_,
-                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                             static_cast<SQLINTEGER>(SQL_NTS));
+    int executed = cached_ ? odbc_call(api.execute, handle_)
+                           : odbc_call(api.exec_direct, handle_, sql_text(sql),
+                                       static_cast<SQLINTEGER>(SQL_NTS));
     check(executed, executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO, true);
   }
 
@@ -168,13 +196,34 @@ Statement::Statement(CallContext& ctx, const Sql& sql, std::initializer_list<Col
 }
 
 Statement::~Statement() {
-  int dropped = odbc_call(odbc_api().free_stmt, handle_, static_cast<SQLUSMALLINT>(SQL_DROP));
-  ctx_.record(dropped);
+  if (!cached_ || call_failed_ || failed_ || !keep()) {
+    int dropped = odbc_call(odbc_api().free_stmt, handle_, static_cast<SQLUSMALLINT>(SQL_DROP));
+    ctx_.record(dropped);
+    handle_ = nullptr;
+    if (dropped != SQL_SUCCESS) report_failure(ctx_, &handle_);
+  }
   handle_ = nullptr;
-  if (dropped != SQL_SUCCESS) report_failure(ctx_, &handle_);
   // A code set since the read failed rests on rows that cannot be trusted.
   if (failed_ && !(ctx_.return_code == code_at_failure_.view()))
     ctx_.set_code(STOCKLOC_RC_READ_FAILED);
+}
+
+bool Statement::keep() {
+  // Closed (no cursor, no read lock), its columns and parameters unbound (their buffers are
+  // this object's), then given back; a step that fails drops it instead.
+  const OdbcApi& api = odbc_api();
+  for (const SQLUSMALLINT option :
+       {static_cast<SQLUSMALLINT>(SQL_CLOSE), static_cast<SQLUSMALLINT>(SQL_UNBIND),
+        static_cast<SQLUSMALLINT>(SQL_RESET_PARAMS)}) {
+    int freed = odbc_call(api.free_stmt, handle_, option);
+    ctx_.record(freed);
+    if (freed != SQL_SUCCESS) {
+      report_failure(ctx_, &handle_);
+      return false;
+    }
+  }
+  const StatementCacheApi& cache = statement_cache_api();
+  return cache.give(*ctx_.params.conn_handle, sql_.c_str(), handle_) == 0;
 }
 
 void Statement::fail_read() {
@@ -186,6 +235,7 @@ void Statement::fail_read() {
 void Statement::check(int result, bool succeeded, bool is_read) {
   ctx_.record(result);
   if (succeeded) return;
+  call_failed_ = true;
   report_failure(ctx_, &handle_);
   if (is_read) fail_read();
 }

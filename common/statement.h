@@ -9,6 +9,17 @@
 //   5. the component's fetch step (one fetch, or one of the row loops below);
 //   6. SQLFreeStmt(SQL_DROP), statement_handle = 0.
 //
+// On a connection whose host declared a statement cache (include/stockloc_statement_cache.h,
+// common/statement_cache.h) the same steps run on a statement kept between uses:
+//   1. a statement prepared before for the same text is taken from the cache, and
+//      SQLSetStmtOption(SQL_QUERY_TIMEOUT) gives it the connection's SQL_ATTR_QUERY_TIMEOUT
+//      again; when the cache has none free for the text (first use, or the text is in use by
+//      an outer statement), SQLAllocStmt, step 2 and SQLPrepare of the text;
+//   3. SQLBindParameter for each value, SQLExecute;
+//   6. SQLFreeStmt with SQL_CLOSE, SQL_UNBIND and SQL_RESET_PARAMS, and the statement given
+//      back to the cache; a statement on which any call failed (or whose read failed), or
+//      that the cache no longer takes, is dropped (SQLFreeStmt(SQL_DROP)) instead.
+//
 // Success is 0 for every call, 0 or 1 for SQLExecDirect, 0 or 100 (no more rows) for
 // SQLFetch. Every other result is reported once through SQLNOTE, whose result replaces it
 // in call_status, and nothing is skipped because of it.
@@ -140,6 +151,7 @@ class Statement {
   };
 
   void check(int result, bool succeeded, bool is_read);
+  bool keep();  // the cached path after a use without failure: true when given back
   void fail_read();
   void report_unreadable(const Bound& b, const char* kind);
   void reset_target(Bound& b);  // its field to its reset value
@@ -152,6 +164,8 @@ class Statement {
   const Sql& sql_;
   SQLHSTMT handle_ = nullptr;
   bool failed_ = false;
+  bool cached_ = false;                             // on the connection's statement cache
+  bool call_failed_ = false;                        // an ODBC call on it failed: never used again
   Text<STOCKLOC_RETURN_CODE_LEN> code_at_failure_;  // the return code once the read failed
   // Fixed storage: a statement runs on every call of every entry, without heap allocation.
   Bound columns_[kMaxColumns];

@@ -152,33 +152,64 @@ SQLRETURN StatementRecorder::bind_parameter(SQLHSTMT statement, SQLUSMALLINT num
   return r;
 }
 
+void StatementRecorder::begin_execution(Open& open, std::string text,
+                                        std::vector<RecordedStatement>& done) {
+  if (!open.record.text.empty()) {
+    // Executed again: the first execution is over.
+    done.push_back(std::exchange(open.record, {}));
+  }
+  RecordedStatement& s = open.record;
+  s.text = std::move(text);
+  s.values.clear();
+  for (const auto& [number, p] : open.parameters) {
+    if (number == 0) continue;
+    if (s.values.size() < number) s.values.resize(number);
+    s.values[number - 1] = {read_value(p.value, p.buffer_length, p.length), p.column_size};
+  }
+}
+
+namespace {
+
+std::string text_of(SQLCHAR* text, SQLINTEGER text_length) {
+  const char* chars = reinterpret_cast<const char*>(text);
+  if (!chars) return {};
+  return text_length == SQL_NTS
+             ? std::string(chars)
+             : std::string(chars, static_cast<std::size_t>(text_length < 0 ? 0 : text_length));
+}
+
+}  // namespace
+
+SQLRETURN StatementRecorder::prepare(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER text_length) {
+  {
+    std::lock_guard lock(mutex_);
+    open_[statement].prepared = text_of(text, text_length);
+  }
+  return timed(OdbcFunction::prepare, statement,
+               [&] { return target().prepare(statement, text, text_length); });
+}
+
 SQLRETURN StatementRecorder::exec_direct(SQLHSTMT statement, SQLCHAR* text,
                                          SQLINTEGER text_length) {
   std::vector<RecordedStatement> done;
   {
     std::lock_guard lock(mutex_);
-    Open& open = open_[statement];
-    if (!open.record.text.empty()) {
-      // Executed again: the first execution is over.
-      done.push_back(std::exchange(open.record, {}));
-    }
-    RecordedStatement& s = open.record;
-    const char* chars = reinterpret_cast<const char*>(text);
-    if (chars)
-      s.text =
-          text_length == SQL_NTS
-              ? std::string(chars)
-              : std::string(chars, static_cast<std::size_t>(text_length < 0 ? 0 : text_length));
-    s.values.clear();
-    for (const auto& [number, p] : open.parameters) {
-      if (number == 0) continue;
-      if (s.values.size() < number) s.values.resize(number);
-      s.values[number - 1] = {read_value(p.value, p.buffer_length, p.length), p.column_size};
-    }
+    begin_execution(open_[statement], text_of(text, text_length), done);
   }
   deliver(std::move(done));
   return timed(OdbcFunction::exec_direct, statement,
                [&] { return target().exec_direct(statement, text, text_length); });
+}
+
+SQLRETURN StatementRecorder::execute(SQLHSTMT statement) {
+  std::vector<RecordedStatement> done;
+  {
+    std::lock_guard lock(mutex_);
+    Open& open = open_[statement];
+    begin_execution(open, open.prepared, done);
+  }
+  deliver(std::move(done));
+  return timed(OdbcFunction::execute, statement, [&] { return target().execute(statement); });
 }
 
 SQLRETURN StatementRecorder::bind_col(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT c_type,
@@ -210,12 +241,22 @@ SQLRETURN StatementRecorder::fetch(SQLHSTMT statement) {
 SQLRETURN StatementRecorder::free_stmt(SQLHSTMT statement, SQLUSMALLINT option) {
   const SQLRETURN r = timed(OdbcFunction::free_stmt, statement,
                             [&] { return target().free_stmt(statement, option); });
-  if (option != SQL_DROP) return r;
   std::vector<RecordedStatement> done;
   {
     std::lock_guard lock(mutex_);
-    if (auto it = open_.find(statement); it != open_.end()) {
-      done.push_back(std::move(it->second.record));
+    auto it = open_.find(statement);
+    if (it == open_.end()) return r;
+    Open& open = it->second;
+    if (option == SQL_UNBIND) open.columns.clear();
+    if (option == SQL_RESET_PARAMS) {
+      // The last step of a use of a prepared statement that is kept: that use is over.
+      open.parameters.clear();
+      if (!open.record.text.empty()) done.push_back(std::exchange(open.record, {}));
+    }
+    if (option == SQL_DROP) {
+      // A kept statement dropped after its last use (its cache ended) has nothing to show.
+      if (!open.record.text.empty() || open.prepared.empty())
+        done.push_back(std::move(open.record));
       open_.erase(it);
     }
   }

@@ -91,7 +91,9 @@ class StatementRecorder final : public LayerWrapper {
                            SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN column_size,
                            SQLSMALLINT decimal_digits, SQLPOINTER value, SQLLEN buffer_length,
                            SQLLEN* length) override;
+  SQLRETURN prepare(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER text_length) override;
   SQLRETURN exec_direct(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER text_length) override;
+  SQLRETURN execute(SQLHSTMT statement) override;
   SQLRETURN bind_col(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER buffer,
                      SQLLEN buffer_length, SQLLEN* indicator) override;
   SQLRETURN fetch(SQLHSTMT statement) override;
@@ -111,6 +113,7 @@ class StatementRecorder final : public LayerWrapper {
   };
   struct Open {
     RecordedStatement record;
+    std::string prepared;  // the text SQLPrepare gave the handle, executed by SQLExecute
     std::map<SQLUSMALLINT, Parameter> parameters;
     std::map<SQLUSMALLINT, Column> columns;
   };
@@ -120,6 +123,9 @@ class StatementRecorder final : public LayerWrapper {
   SQLRETURN timed(OdbcFunction f, SQLHSTMT handle, Forward forward);
   void add_call(SQLHSTMT handle, const CallResult& call);
   void deliver(std::vector<RecordedStatement> done);
+  // Starts the record of an execution of `text` on `open` (the one before it is over, into
+  // `done`), with the values bound now.
+  static void begin_execution(Open& open, std::string text, std::vector<RecordedStatement>& done);
 
   StatementSink& sink_;
   std::mutex mutex_;

@@ -38,6 +38,13 @@ SQLRETURN EventLog::exec_direct(SQLHSTMT h, SQLCHAR* text, SQLINTEGER length) {
              std::move(sent));
 }
 
+SQLRETURN EventLog::prepare(SQLHSTMT h, SQLCHAR* text, SQLINTEGER length) {
+  std::string sent = text ? reinterpret_cast<const char*>(text) : "";
+  return log(Call::prepare, h, target().prepare(h, text, length), {long(length)}, std::move(sent));
+}
+
+SQLRETURN EventLog::execute(SQLHSTMT h) { return log(Call::execute, h, target().execute(h), {}); }
+
 SQLRETURN EventLog::bind_col(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER buffer,
                              SQLLEN length, SQLLEN* indicator) {
   return log(Call::bind_col, h, target().bind_col(h, number, c_type, buffer, length, indicator),
@@ -48,6 +55,13 @@ SQLRETURN EventLog::fetch(SQLHSTMT h) { return log(Call::fetch, h, target().fetc
 
 SQLRETURN EventLog::free_stmt(SQLHSTMT h, SQLUSMALLINT option) {
   return log(Call::free_stmt, h, target().free_stmt(h, option), {long(option)});
+}
+
+SQLRETURN EventLog::get_connect_attr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value,
+                                     SQLINTEGER buffer_length, SQLINTEGER* string_length) {
+  return log(Call::get_connect_attr, nullptr,
+             target().get_connect_attr(connection, attribute, value, buffer_length, string_length),
+             {long(attribute)});
 }
 
 }  // namespace stockloc::fake

@@ -57,18 +57,25 @@ class FakeDriver final : public interposer::OdbcLayer {
     return SQL_SUCCESS;
   }
 
+  SQLRETURN prepare(SQLHSTMT h, SQLCHAR* text, SQLINTEGER) override {
+    Statement* st = statement(h);
+    if (!st) return SQL_INVALID_HANDLE;
+    st->prepared = reinterpret_cast<const char*>(text);
+    return SQL_SUCCESS;
+  }
+
   SQLRETURN exec_direct(SQLHSTMT h, SQLCHAR* text, SQLINTEGER) override {
     Statement* st = statement(h);
     if (!st) return SQL_INVALID_HANDLE;
-    Executed e;
-    e.text = reinterpret_cast<const char*>(text);
-    for (auto& [number, p] : st->parameters) {
-      e.values.emplace_back(p.value, static_cast<std::size_t>(*p.length));
-      e.column_sizes.push_back(static_cast<long>(p.column_size));
-    }
-    executed.push_back(e);
-    if (responder) st->rows = responder(e);
-    st->executed = true;
+    run(*st, reinterpret_cast<const char*>(text));
+    return SQL_SUCCESS;
+  }
+
+  SQLRETURN execute(SQLHSTMT h) override {
+    Statement* st = statement(h);
+    if (!st) return SQL_INVALID_HANDLE;
+    if (!st->prepared || st->executed) return SQL_ERROR;  // function sequence error
+    run(*st, *st->prepared);
     return SQL_SUCCESS;
   }
 
@@ -106,10 +113,34 @@ class FakeDriver final : public interposer::OdbcLayer {
   SQLRETURN free_stmt(SQLHSTMT h, SQLUSMALLINT option) override {
     Statement* st = statement(h);
     if (!st) return SQL_INVALID_HANDLE;
-    if (option == SQL_DROP) {
-      open_.erase(st);
-      delete st;
+    switch (option) {
+      case SQL_DROP:
+        open_.erase(st);
+        delete st;
+        break;
+      case SQL_CLOSE:
+        st->rows.clear();
+        st->next = 0;
+        st->executed = false;
+        break;
+      case SQL_UNBIND:
+        st->columns.clear();
+        break;
+      case SQL_RESET_PARAMS:
+        st->parameters.clear();
+        break;
+      default:
+        break;
     }
+    return SQL_SUCCESS;
+  }
+
+  // The connection's query timeout, the only attribute the components read: none.
+  SQLRETURN get_connect_attr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER,
+                             SQLINTEGER*) override {
+    if (connection != conn_handle()) return SQL_INVALID_HANDLE;
+    if (attribute != SQL_ATTR_QUERY_TIMEOUT || !value) return SQL_ERROR;
+    *static_cast<SQLULEN*>(value) = 0;
     return SQL_SUCCESS;
   }
 
@@ -125,12 +156,27 @@ class FakeDriver final : public interposer::OdbcLayer {
     SQLULEN column_size = 0;
   };
   struct Statement {
+    std::optional<std::string> prepared;  // the text of SQLPrepare
     std::map<int, Binding> columns;
     std::map<int, Parameter> parameters;
     std::vector<Row> rows;
     std::size_t next = 0;
     bool executed = false;
   };
+
+  // Executes `text` with the bound parameters: the responder's rows.
+  void run(Statement& st, const std::string& text) {
+    Executed e;
+    e.text = text;
+    for (auto& [number, p] : st.parameters) {
+      e.values.emplace_back(p.value, static_cast<std::size_t>(*p.length));
+      e.column_sizes.push_back(static_cast<long>(p.column_size));
+    }
+    executed.push_back(e);
+    if (responder) st.rows = responder(e);
+    st.next = 0;
+    st.executed = true;
+  }
 
   Statement* statement(SQLHSTMT h) const {
     auto* st = static_cast<Statement*>(h);

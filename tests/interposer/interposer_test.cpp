@@ -42,9 +42,10 @@ TEST(OdbcFunctions, TheResolverFindsEveryFunctionOfTheListInTheInterposer) {
     EXPECT_EQ(odbc_api().address(f), exported) << name << " is resolved elsewhere";
   }
   EXPECT_EQ(names.size(), kOdbcFunctionCount) << "a name is listed twice";
-  EXPECT_EQ(names,
-            (std::set<std::string_view>{"SQLAllocStmt", "SQLSetStmtOption", "SQLBindParameter",
-                                        "SQLExecDirect", "SQLBindCol", "SQLFetch", "SQLFreeStmt"}));
+  EXPECT_EQ(names, (std::set<std::string_view>{"SQLAllocStmt", "SQLSetStmtOption", "SQLPrepare",
+                                               "SQLBindParameter", "SQLExecDirect", "SQLExecute",
+                                               "SQLBindCol", "SQLFetch", "SQLFreeStmt",
+                                               "SQLGetConnectAttr"}));
 }
 
 // A SQLite database with table T(K, V): ('a', 'one'), ('b', NULL), ('c', 'it''s').

@@ -16,7 +16,7 @@
 //
 // Everything that names these functions is derived from this list: the resolver of the
 // components (common/odbc_api.h), the interposer's exported functions and layers
-// (interposer/), the fake driver (tests/fake_odbc/) and the benchmark's timing. The suite's
+// (interposer/), the fake driver (tests/faults/fake_odbc/) and the benchmark's timing. The suite's
 // libraries link no driver manager (-Wl,--no-undefined), so a function the components call
 // but this list lacks fails their link, and an entry whose parameters differ from the driver
 // manager's declaration fails the build (common/odbc_api.cpp).

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "stockloc.h"
-#include "tests/fake_odbc/fake_odbc.h"
-#include "tests/fake_odbc/fake_root.h"
+#include "tests/faults/fake_odbc/fake_odbc.h"
+#include "tests/faults/fake_odbc/fake_root.h"
 #include "tests/lococcup/occupancy_call.h"
 
 namespace stockloc::testing_lococcup {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/fake_odbc/fake_odbc.h"
-#include "tests/fake_odbc/fake_root.h"
+#include "tests/faults/fake_odbc/fake_odbc.h"
+#include "tests/faults/fake_odbc/fake_root.h"
 #include "tests/stkavail/stkavail_call.h"
 
 namespace stockloc::stkavail_test {

@@ -1,6 +1,6 @@
-// The reports of the SQLNOTE double of the fake suite root (tests/fake_odbc/sqlnote_double.cpp):
-// a test executable that links this file exports stockloc_fake_sqlnote, which the double
-// calls with its three arguments; each call is kept here.
+// The reports of the SQLNOTE double of the fake suite root
+// (tests/faults/fake_odbc/sqlnote_double.cpp): a test executable that links this file exports
+// stockloc_fake_sqlnote, which the double calls with its three arguments; each call is kept here.
 #pragma once
 
 #include <sql.h>

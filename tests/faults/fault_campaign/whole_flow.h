@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/fake_odbc/fake_odbc.h"
+#include "tests/faults/fake_odbc/fake_odbc.h"
 
 namespace stockloc::whole_flow {
 

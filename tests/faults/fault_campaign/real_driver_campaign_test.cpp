@@ -1,4 +1,4 @@
-// The fault campaign (tests/fault_campaign/campaign.h) on the real driver manager and the
+// The fault campaign (tests/faults/fault_campaign/campaign.h) on the real driver manager and the
 // SQLite ODBC driver, over the sample data set: each run on a connection of its own, the
 // faults injected by the interposer between the components and the driver manager, and the
 // statements the driver still holds counted below the faults. The calls are chosen so that
@@ -13,8 +13,8 @@
 #include "db/connection.h"
 #include "db/loader.h"
 #include "interposer/call_counter.h"
-#include "tests/fault_campaign/campaign.h"
-#include "tests/fault_campaign/entry_call.h"
+#include "tests/faults/fault_campaign/campaign.h"
+#include "tests/faults/fault_campaign/entry_call.h"
 #include "tests/support/test_database.h"
 
 namespace stockloc::fault_campaign {

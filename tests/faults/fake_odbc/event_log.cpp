@@ -1,4 +1,4 @@
-#include "tests/fake_odbc/event_log.h"
+#include "tests/faults/fake_odbc/event_log.h"
 
 #include <utility>
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/bad_input/hostile_values.h"
-#include "tests/fake_odbc/fake_odbc.h"
-#include "tests/fake_odbc/fake_root.h"
-#include "tests/fault_campaign/entry_call.h"
-#include "tests/fault_campaign/whole_flow.h"
+#include "tests/faults/bad_input/hostile_values.h"
+#include "tests/faults/fake_odbc/fake_odbc.h"
+#include "tests/faults/fake_odbc/fake_root.h"
+#include "tests/faults/fault_campaign/entry_call.h"
+#include "tests/faults/fault_campaign/whole_flow.h"
 
 namespace stockloc::bad_input {
 namespace {

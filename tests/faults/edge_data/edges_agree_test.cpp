@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/edge_data/edge_cases.h"
+#include "tests/faults/edge_data/edge_cases.h"
 #include "tests/support/engines.h"
 #include "tests/support/test_database.h"
 

@@ -12,7 +12,7 @@
 
 #include "common/statement.h"
 #include "stockloc_statement_cache.h"
-#include "tests/fake_odbc/fake_odbc.h"
+#include "tests/faults/fake_odbc/fake_odbc.h"
 
 namespace stockloc {
 namespace {

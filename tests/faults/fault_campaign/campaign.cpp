@@ -1,4 +1,4 @@
-#include "tests/fault_campaign/campaign.h"
+#include "tests/faults/fault_campaign/campaign.h"
 
 #include <gtest/gtest.h>
 #include <sqlext.h>

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/fake_odbc/event_log.h"
-#include "tests/fake_odbc/sqlnote_reports.h"
+#include "tests/faults/fake_odbc/event_log.h"
+#include "tests/faults/fake_odbc/sqlnote_reports.h"
 
 namespace stockloc::fake {
 

@@ -1,4 +1,4 @@
-#include "tests/edge_data/edge_cases.h"
+#include "tests/faults/edge_data/edge_cases.h"
 
 #include <string_view>
 

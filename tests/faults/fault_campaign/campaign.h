@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "interposer/fault_injector.h"
-#include "tests/fake_odbc/event_log.h"
-#include "tests/fake_odbc/sqlnote_reports.h"
-#include "tests/fault_campaign/entry_call.h"
+#include "tests/faults/fake_odbc/event_log.h"
+#include "tests/faults/fake_odbc/sqlnote_reports.h"
+#include "tests/faults/fault_campaign/entry_call.h"
 
 namespace stockloc::fault_campaign {
 

@@ -3,7 +3,7 @@
 // kind, fill any of them with what it likes, and run the call.
 #pragma once
 
-#include "tests/fake_odbc/fake_root.h"
+#include "tests/faults/fake_odbc/fake_root.h"
 
 #include <sql.h>
 

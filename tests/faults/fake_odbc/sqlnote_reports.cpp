@@ -1,4 +1,4 @@
-#include "tests/fake_odbc/sqlnote_reports.h"
+#include "tests/faults/fake_odbc/sqlnote_reports.h"
 
 namespace stockloc::fake {
 

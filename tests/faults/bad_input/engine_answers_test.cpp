@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/bad_input/hostile_values.h"
-#include "tests/fault_campaign/entry_call.h"
+#include "tests/faults/bad_input/hostile_values.h"
+#include "tests/faults/fault_campaign/entry_call.h"
 #include "tests/support/engine_test.h"
 
 namespace stockloc::bad_input {

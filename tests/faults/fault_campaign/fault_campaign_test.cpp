@@ -1,4 +1,4 @@
-// The fault campaign (tests/fault_campaign/campaign.h) on the fake driver: every function of
+// The fault campaign (tests/faults/fault_campaign/campaign.h) on the fake driver: every function of
 // every entry on answers that make its whole flow run (whole_flow.h).
 //
 // RSVCHECK calls STKAVAIL and LOCOCCUP in the same process, so their calls are in the
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/fake_odbc/fake_odbc.h"
-#include "tests/fault_campaign/campaign.h"
-#include "tests/fault_campaign/entry_call.h"
-#include "tests/fault_campaign/whole_flow.h"
+#include "tests/faults/fake_odbc/fake_odbc.h"
+#include "tests/faults/fault_campaign/campaign.h"
+#include "tests/faults/fault_campaign/entry_call.h"
+#include "tests/faults/fault_campaign/whole_flow.h"
 
 namespace stockloc::fault_campaign {
 namespace {

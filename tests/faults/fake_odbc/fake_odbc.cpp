@@ -1,4 +1,4 @@
-#include "tests/fake_odbc/fake_odbc.h"
+#include "tests/faults/fake_odbc/fake_odbc.h"
 
 #include <sqlext.h>
 

@@ -11,7 +11,7 @@
 
 #include "common/outside_calls.h"
 #include "common/statement.h"
-#include "tests/fake_odbc/fake_odbc.h"
+#include "tests/faults/fake_odbc/fake_odbc.h"
 
 namespace stockloc {
 namespace {

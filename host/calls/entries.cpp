@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "common/entry_params.h"
-#include "host/session/session.h"
 #include "stockloc.h"
 
 namespace stockloc::host {
@@ -218,14 +217,10 @@ std::string_view record_function(const EntryTable& entry, const FieldRecord& rec
   return record.value("function_code");
 }
 
-CallReport call_entry(Session& session, Connection& connection, const EntryTable& entry,
-                      FieldRecord& record) {
+CallReport call_entry(const EntryTable& entry, void* function, FieldRecord& record, SQLHENV* env,
+                      SQLHDBC* dbc) {
   if (record.fields().data() != entry.fields.data())
     throw std::logic_error("a record of another entry's table");
-  session.complete(record, connection);
-  void* function = session.entry(entry.program);
-  SQLHENV* env = connection.env_handle();
-  SQLHDBC* dbc = connection.conn_handle();
   int result = 0;
   switch (entry.fields.size()) {
     case std::size(kRsvcheckFields):

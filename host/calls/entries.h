@@ -9,6 +9,8 @@
 // NORTE) and db_kind (default: the connection's engine in capitals; see session.h).
 #pragma once
 
+#include <sql.h>
+
 #include <span>
 #include <string_view>
 
@@ -17,9 +19,6 @@
 #include "host/calls/suite.h"
 
 namespace stockloc::host {
-
-class Connection;
-class Session;
 
 struct EntryTable {
   SuiteProgram program;
@@ -34,11 +33,10 @@ extern const EntryTable kLococcupEntry;
 // The function code a record holds ("" for RSVCHECK).
 std::string_view record_function(const EntryTable& entry, const FieldRecord& record);
 
-// Calls the entry with the fields of `record` on `connection` (one of the session's) and
-// reports what it wrote: inputs as entered, outputs of the function decoded, return code and
-// result. `record` holds the entry's answer afterwards; a db_kind not given is the
-// connection's engine.
-CallReport call_entry(Session& session, Connection& connection, const EntryTable& entry,
-                      FieldRecord& record);
+// Calls `function` (the entry of entry.program, loaded) with the fields of `record` and the
+// handles, and reports what it wrote: inputs as entered, outputs of the function decoded,
+// return code and result. `record` holds the entry's answer afterwards.
+CallReport call_entry(const EntryTable& entry, void* function, FieldRecord& record, SQLHENV* env,
+                      SQLHDBC* dbc);
 
 }  // namespace stockloc::host

@@ -9,41 +9,6 @@
 
 namespace stockloc::host {
 
-namespace {
-
-std::string option_argument(const FieldSpec& field) {
-  switch (field.kind) {
-    case FieldKind::text:
-      return "TEXT";
-    case FieldKind::digits:
-      return "COUNT";
-    case FieldKind::decimal:
-    case FieldKind::signed_decimal:
-      return "NUMBER";
-    case FieldKind::flag:
-      return "S|N";
-    case FieldKind::choice:
-      return std::string(field.choices.size() > 4 ? std::string(1, field.choices.front()) + "-" +
-                                                        std::string(1, field.choices.back())
-                                                  : field.choices);
-    case FieldKind::date:
-    case FieldKind::code:
-      break;
-  }
-  return "VALUE";
-}
-
-std::string functions_text(std::string_view functions) {
-  std::string text;
-  for (std::size_t i = 0; i < functions.size(); ++i) {
-    if (i > 0) text += i + 1 == functions.size() ? " and " : ", ";
-    text += functions[i];
-  }
-  return text;
-}
-
-}  // namespace
-
 bool for_function(std::string_view functions, std::string_view function) {
   if (functions == "*") return true;
   if (function.empty()) return !functions.empty();
@@ -71,22 +36,6 @@ std::string field_kind_text(const FieldSpec& field) {
       return "return code";
   }
   return {};
-}
-
-std::vector<OptionSpec> field_options(std::span<const FieldSpec> fields) {
-  std::vector<OptionSpec> options;
-  for (const FieldSpec& field : fields) {
-    if (field.option.empty()) continue;
-    std::string help = std::string(field.name) + ", " + field_kind_text(field);
-    if (!field.help.empty()) help += ": " + std::string(field.help);
-    if (field.required_for == "*")
-      help += " (required)";
-    else if (!field.required_for.empty())
-      help += " (required by " + functions_text(field.required_for) + ")";
-    if (!field.fallback.empty()) help += " (default " + std::string(field.fallback) + ")";
-    options.push_back({std::string(field.option), option_argument(field), std::move(help)});
-  }
-  return options;
 }
 
 FieldRecord::FieldRecord(std::span<const FieldSpec> fields)
@@ -156,36 +105,14 @@ void FieldRecord::put(std::string_view name, std::string_view value) {
   entered_[i] = std::string(value.substr(0, fields_[i].width));
 }
 
-void read_fields(FieldRecord& record, const Arguments& arguments) {
-  const std::vector<std::string>& words = arguments.positional();
-  std::size_t next_word = 0;
+std::vector<const FieldSpec*> missing_fields(const FieldRecord& record, std::string_view function) {
+  std::vector<const FieldSpec*> missing;
   for (const FieldSpec& field : record.fields()) {
-    if (!field.option.empty()) {
-      if (const auto value = arguments.value(field.option))
-        record.set(field.name, *value, "--" + std::string(field.option));
-    } else if (!field.argument.empty() && next_word < words.size()) {
-      record.set(field.name, words[next_word++], field.argument);
-    }
+    const bool needed = !field.argument.empty() ||
+                        (!field.required_for.empty() && for_function(field.required_for, function));
+    if (needed && !record.given(field.name)) missing.push_back(&field);
   }
-  if (next_word < words.size()) usage_error("unexpected word \"" + words[next_word] + "\"");
-}
-
-void require_fields(const FieldRecord& record, const Arguments& arguments, std::string_view command,
-                    std::string_view function) {
-  std::vector<std::string> missing;
-  for (const FieldSpec& field : record.fields()) {
-    if (field.option.empty() || !for_function(field.required_for, function)) continue;
-    if (!arguments.given(field.option)) missing.push_back("--" + std::string(field.option));
-  }
-  if (missing.empty()) return;
-  std::string message = std::string(command);
-  if (!function.empty()) message += " " + std::string(function);
-  message += " needs ";
-  for (std::size_t i = 0; i < missing.size(); ++i) {
-    if (i > 0) message += i + 1 == missing.size() ? " and " : ", ";
-    message += missing[i];
-  }
-  usage_error(message);
+  return missing;
 }
 
 void report_fields(const FieldRecord& record, std::string_view function, CallReport& report) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "host/calls/report.h"
-#include "host/cli/options.h"
 
 namespace stockloc::host {
 
@@ -52,9 +51,6 @@ bool for_function(std::string_view functions, std::string_view function);
 // How a field's values are described: "text 16", "digits 11.3", "a flag S|N".
 std::string field_kind_text(const FieldSpec& field);
 
-// The options of the fields that have one, as help, man page and completion show them.
-std::vector<OptionSpec> field_options(std::span<const FieldSpec> fields);
-
 // The values of an entry's parameters, each at its field's width, and what was entered.
 class FieldRecord {
  public:
@@ -84,14 +80,9 @@ class FieldRecord {
   std::vector<bool> given_;
 };
 
-// Sets every field whose option was given. A field filled by a word takes the next
-// positional word of `arguments`, in table order; more words than fields is a usage error.
-void read_fields(FieldRecord& record, const Arguments& arguments);
-
-// The options `function` needs that `arguments` lacks: a usage error "COMMAND F needs
-// --a and --b".
-void require_fields(const FieldRecord& record, const Arguments& arguments, std::string_view command,
-                    std::string_view function);
+// The fields a call of `function` needs that `record` was not given, in table order: the
+// entry's word (order number, function code) and the fields the function requires.
+std::vector<const FieldSpec*> missing_fields(const FieldRecord& record, std::string_view function);
 
 // The inputs of a call (every field filled by an option or a word) as entered, and the
 // outputs `function` writes, decoded.

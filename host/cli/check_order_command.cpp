@@ -15,7 +15,9 @@
 #include "db/loader.h"
 #include "host/calls/failure.h"
 #include "host/cli/entry_command.h"
+#include "host/cli/field_options.h"
 #include "host/cli/order_table.h"
+#include "host/cli/session_options.h"
 #include "host/orders/batch.h"
 #include "host/orders/explain.h"
 #include "host/orders/order_check.h"
@@ -132,7 +134,13 @@ int run_list(Session& session, std::optional<std::size_t> jobs, std::optional<st
   settings.jobs = jobs ? *jobs : default_jobs(session.connection());
   if (total) settings.jobs = std::max<std::size_t>(1, std::min(settings.jobs, *total));
   OrderTable table(std::cout, session.format(), session.quiet(), total, list_columns(request));
-  const BatchOutcome outcome = run_batch(session, settings, next, table);
+  const BatchOutcome outcome =
+      run_batch(session, settings, next, [&](const BatchItem& item, const CallReport* report) {
+        if (report)
+          table.add(*report, item.note, item.expected);
+        else
+          table.add_invalid(item.line, item.text, item.error);
+      });
   table.finish(fail_list);
   if (!outcome.reason.empty()) {
     std::string orders;

@@ -13,6 +13,7 @@
 #include "host/calls/failure.h"
 #include "host/calls/report.h"
 #include "host/cli/commands.h"
+#include "host/cli/session_options.h"
 #include "host/session/connection.h"
 #include "host/session/embedded_database.h"
 #include "host/session/session.h"

@@ -5,6 +5,7 @@
 
 #include "host/calls/failure.h"
 #include "host/cli/commands.h"
+#include "host/cli/session_options.h"
 #include "host/session/session.h"
 
 namespace stockloc::host {

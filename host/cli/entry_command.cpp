@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "host/calls/failure.h"
+#include "host/cli/field_options.h"
+#include "host/cli/session_options.h"
 #include "host/session/session.h"
 
 namespace stockloc::host {
@@ -25,7 +27,7 @@ int run_entry_command(std::span<const std::string> words, const CommandSpec& com
   FieldRecord record(entry.fields);
   read_fields(record, *arguments);
   const std::string function(record_function(entry, record));
-  require_fields(record, *arguments, command.name, function);
+  require_fields(record, command.name, function);
   const SessionOptions options = read_session_options(*arguments);
 
   Session session(options, entry.program);

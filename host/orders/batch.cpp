@@ -45,7 +45,7 @@ class Batch : public std::enable_shared_from_this<Batch> {
                       .first_pause = std::chrono::milliseconds(250),
                       .longest_pause = std::chrono::milliseconds(4000)}) {}
 
-  BatchOutcome run(const std::function<std::optional<BatchItem>()>& next, OrderTable& table);
+  BatchOutcome run(const std::function<std::optional<BatchItem>()>& next, const BatchSink& sink);
 
  private:
   void read(const std::function<std::optional<BatchItem>()>& next);
@@ -208,7 +208,8 @@ void Batch::abandon_stalled_calls() {
   changed_.notify_all();
 }
 
-BatchOutcome Batch::run(const std::function<std::optional<BatchItem>()>& next, OrderTable& table) {
+BatchOutcome Batch::run(const std::function<std::optional<BatchItem>()>& next,
+                        const BatchSink& sink) {
   // Every connection first: one that cannot be made ends the command before any result.
   std::vector<std::unique_ptr<Connection>> connections;
   connections.push_back(session_.connect());
@@ -238,9 +239,9 @@ BatchOutcome Batch::run(const std::function<std::optional<BatchItem>()>& next, O
     }
     const BatchItem& item = entry.first;
     if (entry.second.invalid)
-      table.add_invalid(item.line, item.text, item.error);
+      sink(item, nullptr);
     else if (entry.second.report)
-      table.add(*entry.second.report, item.note, item.expected);
+      sink(item, &*entry.second.report);
     else
       outcome.unchecked.push_back(std::string(item.record->value("order_number")));
   }
@@ -265,11 +266,12 @@ BatchOutcome Batch::run(const std::function<std::optional<BatchItem>()>& next, O
 }  // namespace
 
 BatchOutcome run_batch(Session& session, const BatchSettings& settings,
-                       const std::function<std::optional<BatchItem>()>& next, OrderTable& table) {
+                       const std::function<std::optional<BatchItem>()>& next,
+                       const BatchSink& sink) {
   BatchSettings bounded = settings;
   if (!bounded.call_limit && session.options().connection.timeout)
     bounded.call_limit = std::chrono::seconds(2 * *session.options().connection.timeout);
-  return std::make_shared<Batch>(session, bounded)->run(next, table);
+  return std::make_shared<Batch>(session, bounded)->run(next, sink);
 }
 
 std::size_t default_jobs(const Connection& connection) {

@@ -2,7 +2,7 @@
 //
 // A reader takes the orders as they arrive (a line of standard input is checked as soon as it
 // is read) and hands them to `jobs` workers, each with a connection of its own; the results
-// go to the table in the order of the input, each order once.
+// go to the caller's sink in the order of the input, each order once.
 //
 // A lost server is not a stream of "09999": when a check answers "09999" and the connection
 // is gone, the worker reconnects and checks the order again under the rule of reconnect.h,
@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "host/calls/fields.h"
-#include "host/cli/order_table.h"
+#include "host/calls/report.h"
 #include "host/session/session.h"
 
 namespace stockloc::host {
@@ -57,10 +57,16 @@ struct BatchSettings {
   std::optional<std::chrono::milliseconds> call_limit = {};
 };
 
+// Takes each result in the order of the list, on the caller's thread: the item and the report
+// of its check, or no report (nullptr) for a line that is not an order number. An order left
+// unchecked when the batch stops is not handed on (BatchOutcome::unchecked).
+using BatchSink = std::function<void(const BatchItem& item, const CallReport* report)>;
+
 // Runs the batch; `next` gives the items of the list in order, nothing at its end (it is
 // called from one thread only, not the caller's).
 BatchOutcome run_batch(Session& session, const BatchSettings& settings,
-                       const std::function<std::optional<BatchItem>()>& next, OrderTable& table);
+                       const std::function<std::optional<BatchItem>()>& next,
+                       const BatchSink& sink);
 
 // The default of --jobs: the number of cores, at most what the server of `connection` accepts
 // besides the connections it serves already.

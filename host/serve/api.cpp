@@ -66,16 +66,13 @@ FieldRecord read_record(const EntryTable& entry, const Json& body,
 void require_fields(const EntryTable& entry, const FieldRecord& record,
                     std::initializer_list<std::string_view> given_elsewhere = {}) {
   const std::string function(record_function(entry, record));
-  for (const FieldSpec& field : entry.fields) {
-    if (std::find(given_elsewhere.begin(), given_elsewhere.end(), field.name) !=
+  for (const FieldSpec* field : missing_fields(record, function)) {
+    if (std::find(given_elsewhere.begin(), given_elsewhere.end(), field->name) !=
         given_elsewhere.end())
       continue;
-    const bool needed = !field.argument.empty() ||
-                        (!field.required_for.empty() && for_function(field.required_for, function));
-    if (needed && !record.given(field.name))
-      throw field_problem(field, field.name,
-                          std::string(field.name) + " is required" +
-                              (field.argument.empty() ? " by function " + function : ""));
+    throw field_problem(*field, field->name,
+                        std::string(field->name) + " is required" +
+                            (field->argument.empty() ? " by function " + function : ""));
   }
 }
 

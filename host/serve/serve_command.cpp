@@ -15,6 +15,7 @@
 #include "host/calls/entries.h"
 #include "host/calls/failure.h"
 #include "host/cli/commands.h"
+#include "host/cli/session_options.h"
 #include "host/serve/api.h"
 #include "host/serve/connection_pool.h"
 #include "host/serve/http_service.h"

@@ -1,5 +1,6 @@
 // What every command that calls an entry shares: where to connect, the suite tree, the output
-// form, and the connections themselves.
+// form, and the connections themselves. The options come from the command line
+// (cli/session_options.h) or from the service's own settings.
 //
 // The context fields (company, unit, db_kind) are fields of each entry's table (entries.h);
 // a db_kind not given is set here from the engine of the connection ("SQLITE", "POSTGRESQL",
@@ -13,20 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "host/calls/entries.h"
 #include "host/calls/fields.h"
 #include "host/calls/report.h"
 #include "host/calls/suite.h"
-#include "host/cli/options.h"
 #include "host/session/connection.h"
 #include "host/session/trace.h"
 
 namespace stockloc::host {
-
-// The options every command takes: the connection (--connect, --dsn, --trace), the suite
-// tree (--suite-root) and the output (--json, --csv, --quiet), besides --help and --version.
-const std::vector<OptionSpec>& session_options();
-// The options of the help and the version, which every command takes.
-const std::vector<OptionSpec>& convention_options();
 
 struct SessionOptions {
   ConnectionOptions connection;
@@ -35,14 +30,6 @@ struct SessionOptions {
   OutputFormat format = OutputFormat::text;
   bool quiet = false;  // nothing on standard output: the exit status answers
 };
-
-// The value of a whole-number option (--jobs, --timeout) from `least` to `most`; a usage
-// error otherwise.
-long long whole_number_option(std::string_view option, std::string_view value, long long least,
-                              long long most);
-
-// Checks the session options (--connect and --dsn exclude each other, --json and --csv).
-SessionOptions read_session_options(const Arguments& arguments);
 
 // Starts what the options ask to record before anything is loaded or connected: the trace
 // of --trace (kept by the returned object until it is destroyed), the file of --odbc-trace
@@ -78,5 +65,10 @@ class Session {
   std::map<std::string, void*, std::less<>> entries_;
   std::unique_ptr<Connection> connection_;
 };
+
+// Calls the entry with the fields of `record` on `connection` (one of the session's) after
+// the session completed the record (db_kind from the engine when not given): entries.h.
+CallReport call_entry(Session& session, Connection& connection, const EntryTable& entry,
+                      FieldRecord& record);
 
 }  // namespace stockloc::host

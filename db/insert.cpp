@@ -63,10 +63,17 @@ bool same_name(std::string_view a, std::string_view b) {
   });
 }
 
+// A table's name, or a schema's and a table's ("temp.VNDAOERE").
 void require_identifier(std::string_view name) {
-  const bool valid = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '_';
-  });
+  const std::size_t dot = name.find('.');
+  const auto word = [](std::string_view part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), [](unsigned char c) {
+      return std::isalnum(c) || c == '_';
+    });
+  };
+  const bool valid = dot == std::string_view::npos
+                         ? word(name)
+                         : word(name.substr(0, dot)) && word(name.substr(dot + 1));
   if (!valid) throw Error("42000", "\"" + std::string(name) + "\" is not a table name");
 }
 

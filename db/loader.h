@@ -52,12 +52,33 @@ void analyze(SQLHDBC dbc, Engine engine);
 // or on PostgreSQL into the first schema of its search_path).
 std::string_view schema_script(Engine engine);
 void create_schema(SQLHDBC dbc, Engine engine);
+// The statements of that script, comments dropped, in its order.
+std::vector<std::string> schema_statements(Engine engine);
 // The tables the schema script creates, in its order.
 std::vector<std::string> schema_tables(Engine engine);
 // The first of those tables that the connection can read already, or nothing.
 std::optional<std::string> existing_schema_table(SQLHDBC dbc, Engine engine);
 // Drops every table of the schema that exists (with its indexes).
 void drop_schema(SQLHDBC dbc, Engine engine);
+
+// A table of the connection's own session that takes the place of a table of the schema for
+// every statement that names it (each engine looks a temporary table up before the others):
+// the schema's own CREATE TABLE made TEMPORARY, and its indexes. The session's table is seen by
+// no other connection and is gone when the connection closes.
+//   session_table_statements  those statements, the table's first
+//   create_session_table      runs them; on PostgreSQL also makes sure that the table's name
+//                             means the session's own (a search_path may name pg_temp last);
+//                             throws Error where the session cannot make it (a standby: 25006;
+//                             a role without TEMPORARY: 42501; MariaDB without CREATE
+//                             TEMPORARY TABLES: 42000 native 1044), leaving nothing behind
+//   drop_session_table        drops it, named so that the schema's table cannot be meant
+//   session_table_name        the name that means the session's table alone, for writes into
+//                             it ("temp.VNDAOERE", "pg_temp.VNDAOERE"; on MariaDB the name
+//                             itself, which means the temporary table while it exists)
+std::vector<std::string> session_table_statements(Engine engine, std::string_view table);
+void create_session_table(SQLHDBC dbc, Engine engine, std::string_view table);
+void drop_session_table(SQLHDBC dbc, Engine engine, std::string_view table);
+std::string session_table_name(Engine engine, std::string_view table);
 
 // One value per column: text as it is stored (a code, or a number as decimal text such as
 // "12.500"), or NULL.

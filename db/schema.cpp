@@ -50,9 +50,12 @@ std::string_view schema_script(Engine engine) {
   throw Error("HY000", "no schema for this engine");
 }
 
+std::vector<std::string> schema_statements(Engine engine) {
+  return split_statements(schema_script(engine));
+}
+
 void create_schema(SQLHDBC dbc, Engine engine) {
-  for (const std::string& statement : split_statements(schema_script(engine)))
-    execute(dbc, statement);
+  for (const std::string& statement : schema_statements(engine)) execute(dbc, statement);
 }
 
 std::vector<std::string> schema_tables(Engine engine) {

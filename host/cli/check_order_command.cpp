@@ -1,6 +1,8 @@
-// stockloc check-order ORDER | --orders FILE|- | --sample
+// stockloc check-order ORDER | --orders FILE|- | --sample | [ORDER] --rows FILE|-
 //
-// One order: the call's report, exit status 0 for "00000" and 1 for another code. A list:
+// One order: the call's report, exit status 0 for "00000" and 1 for another code; a draft
+// (--rows, draft_check.h) likewise, and 2 when its rows do not fit or the session cannot hold
+// them. A list:
 // one line per order and a summary, 0 when every order answered "00000", 1 otherwise (an
 // invalid line counts as not "00000"). The sample: every order of the sample data set with the
 // request it is made for, 0 when each answered the code it is made to show.
@@ -14,11 +16,13 @@
 
 #include "db/loader.h"
 #include "host/calls/failure.h"
+#include "host/cli/draft_input.h"
 #include "host/cli/entry_command.h"
 #include "host/cli/field_options.h"
 #include "host/cli/order_table.h"
 #include "host/cli/session_options.h"
 #include "host/orders/batch.h"
+#include "host/orders/draft_check.h"
 #include "host/orders/explain.h"
 #include "host/orders/order_check.h"
 #include "host/session/session.h"
@@ -39,6 +43,11 @@ const std::vector<OptionSpec> kListOptions = {
     {"jobs", "N",
      "check the list on N connections at once (default: the number of cores, at most what the "
      "server accepts); the results keep the order of the list"},
+    {"rows", "FILE|-",
+     "check a draft order: the reservations of FILE (- = standard input), one a line as CSV "
+     "item,lot,location,quantity or as a JSON object with those members, in place of the "
+     "stored ones; nothing is stored (ORDER, when given, is the draft's order number)"},
+    {"max-rows", "N", "with --rows: the most rows a draft may hold (default 10000)"},
 };
 
 // The request fields: every option of RSVCHECK's table.
@@ -73,16 +82,25 @@ std::optional<BatchItem> next_order(std::istream& in, std::size_t& line,
   return std::nullopt;
 }
 
-// The list's stream: standard input for "-", else the file (a usage error with the reason
-// when it cannot be read), and its number of orders when that is known beforehand.
-std::istream& open_list(const std::string& name, std::ifstream& file,
-                        std::optional<std::size_t>& lines) {
+// The stream of an input option: standard input for "-", else the file (a usage error with
+// the reason when it cannot be read).
+std::istream& open_input(const std::string& option, const std::string& name, std::ifstream& file,
+                         const std::string& what = "a list of orders") {
   if (name == "-") return std::cin;
   std::error_code ec;
   if (std::filesystem::is_directory(name, ec))
-    usage_error("--orders: " + name + " is a folder, not a list of orders");
+    usage_error(option + ": " + name + " is a folder, not " + what);
   file.open(name);
-  if (!file) usage_error("--orders: cannot read " + name + ": " + std::strerror(errno));
+  if (!file) usage_error(option + ": cannot read " + name + ": " + std::strerror(errno));
+  return file;
+}
+
+// The list's stream (open_input), and its number of orders when that is known beforehand.
+std::istream& open_list(const std::string& name, std::ifstream& file,
+                        std::optional<std::size_t>& lines) {
+  if (name == "-") return std::cin;
+  open_input("--orders", name, file);
+  std::error_code ec;
   if (std::filesystem::is_regular_file(name, ec)) {
     std::size_t count = 0;
     std::string text;
@@ -159,9 +177,15 @@ int run_check_order(std::span<const std::string> words) {
   const auto& positional = arguments->positional();
   const bool list = arguments->given("orders");
   const bool sample = arguments->given("sample");
+  const bool draft = arguments->given("rows");
   if (positional.size() > 1) usage_error("check-order takes one order number");
-  if ((positional.empty() ? 0 : 1) + (list ? 1 : 0) + (sample ? 1 : 0) != 1)
-    usage_error("check-order needs exactly one of: an order number, --orders FILE|-, --sample");
+  if (draft && (list || sample))
+    usage_error("--rows checks one draft order; it does not go with --orders or --sample");
+  if (!draft && (positional.empty() ? 0 : 1) + (list ? 1 : 0) + (sample ? 1 : 0) != 1)
+    usage_error(
+        "check-order needs exactly one of: an order number, --orders FILE|-, --sample, --rows "
+        "FILE|-");
+  if (arguments->given("max-rows") && !draft) usage_error("--max-rows goes with --rows");
   if (sample)
     for (const FieldSpec& field : kRsvcheckEntry.fields)
       if (request_option(field.option) && arguments->given(field.option))
@@ -170,8 +194,8 @@ int run_check_order(std::span<const std::string> words) {
   const std::optional<std::string> fail_list = arguments->value("fail-list");
   if (fail_list && positional.size() == 1)
     usage_error("--fail-list goes with a list of orders (--orders or --sample)");
-  if (arguments->given("explain") && positional.size() != 1)
-    usage_error("--explain goes with one order number");
+  if (arguments->given("explain") && positional.size() != 1 && !draft)
+    usage_error("--explain goes with one order number or a draft (--rows)");
   std::optional<std::size_t> jobs;
   if (const auto value = arguments->value("jobs")) {
     if (positional.size() == 1)
@@ -187,6 +211,17 @@ int run_check_order(std::span<const std::string> words) {
   std::ifstream file;
   std::optional<std::size_t> lines;
   std::istream* in = list ? &open_list(*arguments->value("orders"), file, lines) : nullptr;
+  // A draft's rows are read and checked, every one, before anything is loaded or connected.
+  std::vector<DraftRow> rows;
+  if (draft) {
+    const std::size_t max_rows =
+        arguments->given("max-rows")
+            ? static_cast<std::size_t>(
+                  whole_number_option("max-rows", *arguments->value("max-rows"), 1, 100'000'000))
+            : kDefaultMaxDraftRows;
+    rows = read_draft_rows(
+        open_input("--rows", *arguments->value("rows"), file, "a draft order's rows"), max_rows);
+  }
   Session session(options, kRsvcheckEntry.program);
   if (sample) {
     std::vector<BatchItem> items = sample_items(request);
@@ -207,8 +242,20 @@ int run_check_order(std::span<const std::string> words) {
         false);
   }
 
-  CallReport report = check_order(session, session.connection(), request);
-  if (arguments->given("explain")) explain_order(session, session.connection(), request, report);
+  CallReport report;
+  if (draft) {
+    try {
+      report =
+          check_draft(session, session.connection(), request, rows, arguments->given("explain"));
+    } catch (const DraftRefused& refused) {
+      // Not a usage to mend: the reason alone, and nothing checked in the draft's place.
+      std::cerr << "stockloc: the draft is not checked: " << refused.what() << "\n";
+      return kExitUsage;
+    }
+  } else {
+    report = check_order(session, session.connection(), request);
+    if (arguments->given("explain")) explain_order(session, session.connection(), request, report);
+  }
   if (!session.quiet()) print_report(std::cout, report, session.format());
   return report.ok() ? kExitOk : kExitCodeSet;
 }
@@ -218,7 +265,8 @@ int run_check_order(std::span<const std::string> words) {
 CommandSpec check_order_command() {
   return with_entry_options(
       {.name = "check-order",
-       .usage = {"ORDER [options]", "--orders FILE|- [options]", "--sample [options]"},
+       .usage = {"ORDER [options]", "--orders FILE|- [options]", "--sample [options]",
+                 "[ORDER] --rows FILE|- [options]"},
        .summary = "validates every reservation of an order (RSVCHECK)",
        .details = "ORDER: order_number, digits 10. A list: one order number a line (blank "
                   "lines and lines\nstarting with # are skipped), one result a line, then a "

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <map>
 
+#include "db/error.h"
 #include "host/calls/entries.h"
 #include "host/calls/failure.h"
+#include "host/orders/draft_check.h"
 #include "host/orders/explain.h"
 #include "host/orders/order_check.h"
 #include "host/serve/problem.h"
@@ -76,6 +78,58 @@ void require_fields(const EntryTable& entry, const FieldRecord& record,
   }
 }
 
+// The body's "explain": true or false, false when not given.
+bool explain_member(const Json& body) {
+  const auto explain = body.find("explain");
+  if (explain != body.end() && !explain->is_boolean())
+    throw invalid_body("\"explain\" must be true or false");
+  return explain != body.end() && explain->get<bool>();
+}
+
+// The rows of a draft, each value checked against its column; the problem names
+// "rows[N].field".
+std::vector<DraftRow> draft_rows(const Json& body) {
+  const auto list = body.find("rows");
+  if (list == body.end() || !list->is_array())
+    throw invalid_body(
+        "\"rows\" must be a list of rows, each {\"item\", \"lot\", \"location\", "
+        "\"quantity\"}");
+  if (list->size() > kDefaultMaxDraftRows)
+    throw invalid_body("\"rows\" holds " + std::to_string(list->size()) +
+                       " rows; the service takes at most " + std::to_string(kDefaultMaxDraftRows) +
+                       " in one draft");
+  const std::span<const FieldSpec> fields = draft_row_fields();
+  std::vector<DraftRow> rows;
+  rows.reserve(list->size());
+  for (std::size_t n = 0; n < list->size(); ++n) {
+    const Json& row = (*list)[n];
+    const std::string at = "rows[" + std::to_string(n) + "]";
+    if (!row.is_object()) throw invalid_body(at + " must be an object");
+    for (const auto& [name, value] : row.items())
+      if (std::none_of(fields.begin(), fields.end(),
+                       [&](const FieldSpec& f) { return f.name == name; }))
+        throw invalid_body(at + ": \"" + name + "\" is not a column of a row");
+    std::array<std::string, kDraftColumns> texts;
+    for (std::size_t i = 0; i < kDraftColumns; ++i) {
+      const std::string shown = at + "." + std::string(fields[i].name);
+      const auto value = row.find(std::string(fields[i].name));
+      if (value == row.end()) throw field_problem(fields[i], shown, shown + " is required");
+      texts[i] = value_text(*value, fields[i], shown);
+    }
+    std::size_t column = 0;
+    try {
+      rows.push_back(read_draft_row({texts[0], texts[1], texts[2], texts[3]}, [&](std::size_t i) {
+        column = i;
+        return at + "." + std::string(fields[i].name);
+      }));
+    } catch (const Failure& failure) {
+      throw field_problem(fields[column], at + "." + std::string(fields[column].name),
+                          failure.what());
+    }
+  }
+  return rows;
+}
+
 }  // namespace
 
 Api::Api(Session& session, ConnectionPool& pool, Metrics& metrics, std::size_t list_length)
@@ -84,10 +138,7 @@ Api::Api(Session& session, ConnectionPool& pool, Metrics& metrics, std::size_t l
 Json Api::check_order(const Json& body, Deadline deadline) {
   const FieldRecord record = read_record(kRsvcheckEntry, body, {"explain"});
   require_fields(kRsvcheckEntry, record);
-  const auto explain = body.find("explain");
-  if (explain != body.end() && !explain->is_boolean())
-    throw invalid_body("\"explain\" must be true or false");
-  const bool explained = explain != body.end() && explain->get<bool>();
+  const bool explained = explain_member(body);
   ConnectionPool::Lease lease = pool_.acquire(deadline);
   CallReport report = pool_.call_with_retry(
       lease,
@@ -96,6 +147,32 @@ Json Api::check_order(const Json& body, Deadline deadline) {
   metrics_.answer(report.entry, report.return_code);
   if (explained) explain_order(session_, lease.connection(), record, report);
   return report_json(report);
+}
+
+Json Api::check_draft(const Json& body, Deadline deadline) {
+  const FieldRecord record = read_record(kRsvcheckEntry, body, {"explain", "rows"});
+  require_fields(kRsvcheckEntry, record, {"order_number"});
+  const bool explained = explain_member(body);
+  const std::vector<DraftRow> rows = draft_rows(body);
+  ConnectionPool::Lease lease = pool_.acquire(deadline);
+  try {
+    const CallReport report = pool_.call_with_retry(
+        lease,
+        [&](Connection& connection) {
+          return host::check_draft(session_, connection, record, rows, explained);
+        },
+        read_failed);
+    metrics_.answer(report.entry, report.return_code);
+    return report_json(report);
+  } catch (const DraftRefused& refused) {
+    throw Problem(409, problem_type::kDraftRefused, "The draft cannot be checked on this database",
+                  refused.what());
+  } catch (const db::Error&) {
+    // The session may still hold the draft's table: the connection serves nothing more.
+    lease.reconnect();
+    throw Problem(503, problem_type::kUnavailable, "The draft could not be checked",
+                  "the draft's rows could not be put into the session's own table");
+  }
 }
 
 Json Api::check_orders(const Json& body, Deadline deadline) {

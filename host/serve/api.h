@@ -5,6 +5,8 @@
 //
 //   check-order   {"order_number": "2", "location_filter": "R%", ..., "explain": true}
 //   check-orders  {"order_numbers": ["1", "2"], <the other fields of check-order>}
+//   check-draft   {"rows": [{"item": "PECA-A", "lot": "L1", "location": "R01", "quantity": "2"}],
+//                  <the fields of check-order, the order number optional>, "explain": true}
 //   occupancy     {"function_code": "1", "location": "R06", ...}
 //   stock         {"function_code": "3", "item_code": "PECA-A", ...}
 //
@@ -14,6 +16,13 @@
 // field, its kind and width, and no call is made; a database that cannot be reached is
 // DatabaseUnavailable (503). The database kind, when the request does not give it, is the
 // engine of the connection.
+//
+// A draft (draft_check.h) is checked on a leased connection that serves nothing else until its
+// session's table is dropped. Every value of every row is checked before anything is called:
+// one that does not fit is a Problem (400) naming "rows[N].field"; more rows than the service
+// takes is one too. Where the session cannot make its table (a standby, a role without
+// TEMPORARY) the answer is a Problem (409, draft-refused) saying why; the stored rows are never
+// checked in the draft's place.
 #pragma once
 
 #include <chrono>
@@ -35,6 +44,7 @@ class Api {
 
   Json check_order(const Json& body, Deadline deadline);
   Json check_orders(const Json& body, Deadline deadline);
+  Json check_draft(const Json& body, Deadline deadline);
   Json occupancy(const Json& body, Deadline deadline);
   Json stock(const Json& body, Deadline deadline);
 

@@ -25,6 +25,7 @@ const std::set<std::string, std::less<>> kRoutes = {"/",
                                                     "/openapi.json",
                                                     "/v1/check-order",
                                                     "/v1/check-orders",
+                                                    "/v1/check-draft",
                                                     "/v1/occupancy",
                                                     "/v1/stock"};
 
@@ -54,7 +55,8 @@ Problem problem_of_status(int status) {
     case 404:
       return Problem(404, problem_type::kNotFound, "No such resource",
                      "the service answers /, /healthz, /readyz, /metrics, /openapi.json and "
-                     "POST /v1/check-order, /v1/check-orders, /v1/occupancy, /v1/stock");
+                     "POST /v1/check-order, /v1/check-orders, /v1/check-draft, /v1/occupancy, "
+                     "/v1/stock");
     case 413:
       return Problem(413, problem_type::kTooLarge, "The request body is too large",
                      "the body is larger than the service takes");
@@ -180,6 +182,7 @@ void HttpService::add_routes() {
   const std::pair<const char*, Route> entry_routes[] = {
       {"/v1/check-order", &Api::check_order},
       {"/v1/check-orders", &Api::check_orders},
+      {"/v1/check-draft", &Api::check_draft},
       {"/v1/occupancy", &Api::occupancy},
       {"/v1/stock", &Api::stock},
   };

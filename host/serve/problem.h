@@ -41,6 +41,7 @@ inline constexpr const char* kNotFound = "urn:stockloc:problem:not-found";
 inline constexpr const char* kMethod = "urn:stockloc:problem:method-not-allowed";
 inline constexpr const char* kUnavailable = "urn:stockloc:problem:database-unavailable";
 inline constexpr const char* kBusy = "urn:stockloc:problem:busy";
+inline constexpr const char* kDraftRefused = "urn:stockloc:problem:draft-refused";
 inline constexpr const char* kInternal = "urn:stockloc:problem:internal";
 }  // namespace problem_type
 

@@ -161,9 +161,10 @@ TEST_P(ServeTest, EveryRouteAnswers) {
   EXPECT_EQ(openapi["openapi"].get<std::string>().substr(0, 2), "3.");
   std::vector<std::string> described;
   for (const auto& [path, item] : openapi["paths"].items()) described.push_back(path);
-  EXPECT_THAT(described, ::testing::UnorderedElementsAre(
-                             "/v1/check-order", "/v1/check-orders", "/v1/occupancy", "/v1/stock",
-                             "/healthz", "/readyz", "/metrics", "/openapi.json", "/"));
+  EXPECT_THAT(described, ::testing::UnorderedElementsAre("/v1/check-order", "/v1/check-orders",
+                                                         "/v1/check-draft", "/v1/occupancy",
+                                                         "/v1/stock", "/healthz", "/readyz",
+                                                         "/metrics", "/openapi.json", "/"));
 
   const Answer metrics = client.get("/metrics");
   ASSERT_EQ(metrics.status, 200);
@@ -234,6 +235,73 @@ TEST_P(ServeTest, TheExplanationIsTheCliOne) {
   EXPECT_FALSE(plain.document().contains("explain"));
   EXPECT_EQ(client.post("/v1/check-order", json{{"order_number", "2"}, {"explain", "yes"}}).status,
             400);
+}
+
+// The rows of a draft as the service takes them and as the CLI reads them.
+json draft_rows(const std::vector<std::array<std::string, 4>>& rows) {
+  json list = json::array();
+  for (const auto& [item, lot, location, quantity] : rows)
+    list.push_back({{"item", item}, {"lot", lot}, {"location", location}, {"quantity", quantity}});
+  return list;
+}
+
+TEST_P(ServeTest, DraftsAnswerAsTheCliOnAConnectionOfTheirOwn) {
+  // One connection: the stored orders checked after each draft are checked on the connection
+  // that held it.
+  auto service = start({"--connections", "1"});
+  Client client(service->port());
+  const std::vector<std::vector<std::array<std::string, 4>>> drafts = {
+      {{"PECA-A", "L1", "R01", "1"}},
+      {{"PECA-A", "L1", "R06", "1000"}},
+      {{"PECA-A", "L2", "R01", "10"}, {"PECA-B", "L1", "R02", "5"}, {"NO-SUCH", "", "R01", "1"}},
+      {}};
+  for (const auto& rows : drafts) {
+    std::string csv;
+    for (const auto& [item, lot, location, quantity] : rows)
+      csv += item + "," + lot + "," + location + "," + quantity + "\n";
+    const RunResult printed =
+        stockloc({"check-order", "2", "--rows", "-", "--explain", "--json", "--connect", connect()},
+                 testing_host::with_input(csv));
+    ASSERT_THAT(printed.status, ::testing::AnyOf(0, 1)) << printed.err;
+    const Answer answer =
+        client.post("/v1/check-draft",
+                    json{{"order_number", "2"}, {"rows", draft_rows(rows)}, {"explain", true}});
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(answer.document(), json::parse(printed.out));
+    // The session's table is gone: order 2 answers from its stored rows again.
+    EXPECT_EQ(client.post("/v1/check-order", json{{"order_number", "2"}}).document()["return_code"],
+              "00490");
+  }
+
+  // Every row is checked before anything is called; the problem names the row and column.
+  const Answer wide = client.post(
+      "/v1/check-draft", json{{"rows", draft_rows({{"PECA-A", "L1", "R01", "1"},
+                                                   {"PECA-A", "L1", "R0123456789", "1"}})}});
+  EXPECT_EQ(wide.status, 400);
+  EXPECT_EQ(wide.document()["field"], "rows[1].location");
+  EXPECT_EQ(wide.document()["width"], 10);
+  const Answer decimals = client.post(
+      "/v1/check-draft", json{{"rows", draft_rows({{"PECA-A", "L1", "R01", "1.2345"}})}});
+  EXPECT_EQ(decimals.status, 400);
+  EXPECT_EQ(decimals.document()["field"], "rows[0].quantity");
+  const Answer missing = client.post(
+      "/v1/check-draft", json{{"rows", json::array({{{"item", "PECA-A"}, {"location", "R01"}}})}});
+  EXPECT_EQ(missing.status, 400);
+  EXPECT_EQ(missing.document()["field"], "rows[0].lot");
+  EXPECT_EQ(client.post("/v1/check-draft", json{{"order_number", "2"}}).status, 400);
+  EXPECT_EQ(client
+                .post("/v1/check-draft", json{{"rows", json::array({{{"item", "A"},
+                                                                     {"lot", ""},
+                                                                     {"location", "R01"},
+                                                                     {"quantity", "1"},
+                                                                     {"colour", "red"}}})}})
+                .status,
+            400);
+  const Answer metrics = client.get("/metrics");
+  EXPECT_EQ(metric(metrics.body,
+                   "stockloc_http_requests_total{route=\"/v1/check-draft\",status=\"400\"}"),
+            5);
+  EXPECT_EQ(service->stop(), 0) << service->errors();
 }
 
 TEST_P(ServeTest, OccupancyAndStockAnswerAsTheCli) {
@@ -472,6 +540,35 @@ TEST(ServeEmbedded, TheSampleDatabaseAnswersWithoutSettings) {
     // Ctrl-C stops it as SIGTERM does.
     ASSERT_EQ(kill(service.pid(), SIGINT), 0);
     EXPECT_EQ(service.stop(), 0);
+  }
+  std::filesystem::remove_all(home);
+}
+
+// A service whose connections cannot make tables of their own (a role without TEMPORARY)
+// refuses drafts with the reason, and still checks stored orders.
+TEST(ServeDraftRefusal, ARoleWithoutTemporaryRefusesDrafts) {
+  const testsupport::TestEngine read_only{db::Engine::postgresql, testsupport::Reader::read_only};
+  STOCKLOC_SKIP_UNLESS_SELECTED(read_only);
+  testsupport::TestDatabase database(read_only);
+  database.load_sample();
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("stockloc-serve-" + std::to_string(getpid()));
+  std::filesystem::create_directories(home);
+  {
+    ServiceProcess service({"--connect", database.connection_string()},
+                           {{"STOCKLOC_HOME", home.string()}});
+    Client client(service.port());
+    const Answer refused = client.post(
+        "/v1/check-draft",
+        json{{"order_number", "2"}, {"rows", draft_rows({{"PECA-A", "L1", "R01", "1"}})}});
+    EXPECT_EQ(refused.status, 409) << refused.body;
+    EXPECT_THAT(refused.content_type, HasSubstr("application/problem+json"));
+    EXPECT_EQ(refused.document()["type"], "urn:stockloc:problem:draft-refused");
+    EXPECT_THAT(refused.document()["detail"].get<std::string>(),
+                HasSubstr("lacks the TEMPORARY privilege"));
+    EXPECT_EQ(client.post("/v1/check-order", json{{"order_number", "2"}}).document()["return_code"],
+              "00490");
+    EXPECT_EQ(service.stop(), 0) << service.errors();
   }
   std::filesystem::remove_all(home);
 }

@@ -1,0 +1,283 @@
+// Draft orders (check-order --rows) on every engine of the run: the draft answers what storing
+// its rows and checking the order answers (the sample's orders, and random orders of a
+// generated data set with rows for unknown items and locations among them); a draft counts
+// alone where its order number has stored rows; a draft of no rows; the statements the entries
+// run read the session's own table; a standby and a role without TEMPORARY refuse the draft.
+// The shared reservation table is the same after every case.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "bench/generator/dataset.h"
+#include "bench/generator/fill.h"
+#include "db/loader.h"
+#include "tests/host/host_fixture.h"
+#include "tests/host/json_lines.h"
+#include "tests/support/engines.h"
+#include "tests/support/test_database.h"
+
+namespace stockloc::testing_host {
+namespace {
+
+using ::testing::HasSubstr;
+using testsupport::Reader;
+using testsupport::TestEngine;
+
+struct Row {
+  std::string item, lot, location, quantity;
+};
+
+std::string trimmed(const db::Value& value) {
+  if (!value) return {};
+  return value->substr(0, value->find_last_not_of(' ') + 1);
+}
+
+// The quantity as a draft row gives it: three decimals, whatever the engine printed.
+std::string quantity_text(const db::Value& value) {
+  std::string text = value.value_or("0");
+  const std::size_t point = text.find('.');
+  if (point == std::string::npos) return text + ".000";
+  text.resize(std::min(text.size(), point + 4));
+  while (text.size() < point + 4) text += '0';
+  return text;
+}
+
+std::string csv(const std::vector<Row>& rows) {
+  std::string text = "item,lot,location,quantity\n";
+  for (const Row& r : rows) text += r.item + "," + r.lot + "," + r.location + "," + r.quantity + "\n";
+  return text;
+}
+
+class DraftTest : public HostTest, public ::testing::WithParamInterface<TestEngine> {
+ protected:
+  void SetUp() override {
+    STOCKLOC_SKIP_UNLESS_SELECTED(GetParam());
+    HostTest::SetUp();
+    database_.emplace(GetParam());
+  }
+  void TearDown() override {
+    database_.reset();
+    HostTest::TearDown();
+  }
+
+  testsupport::TestDatabase& database() { return *database_; }
+
+  // Every stored reservation, as the owner reads it.
+  db::Rows reservations() {
+    return database().query(
+        "SELECT AOERE_EMPRESA, AOERE_UNIDADE, AOERE_NUMERO_OE, AOERE_COD_ITEM, AOERE_LOTE, "
+        "AOERE_LOCALIZACAO, AOERE_QTD_RESERVA FROM VNDAOERE ORDER BY AOERE_ROW_ID");
+  }
+
+  // The stored rows of one order of company 01, unit NORTE.
+  std::vector<Row> stored_rows(const std::string& order) {
+    std::vector<Row> rows;
+    for (const db::Row& row :
+         database().query("SELECT AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, "
+                          "AOERE_QTD_RESERVA FROM VNDAOERE WHERE AOERE_EMPRESA = '01' AND "
+                          "AOERE_UNIDADE = 'NORTE' AND AOERE_NUMERO_OE = '" +
+                          order + "' ORDER BY AOERE_ROW_ID"))
+      rows.push_back({trimmed(row[0]), trimmed(row[1]), trimmed(row[2]), quantity_text(row[3])});
+    return rows;
+  }
+
+  void store(const std::string& order, const std::vector<Row>& rows) {
+    db::Rows values;
+    for (const Row& r : rows)
+      values.push_back({"01", "NORTE", order, r.item, r.lot, r.location, r.quantity});
+    database().insert("VNDAOERE",
+                      {"AOERE_EMPRESA", "AOERE_UNIDADE", "AOERE_NUMERO_OE", "AOERE_COD_ITEM",
+                       "AOERE_LOTE", "AOERE_LOCALIZACAO", "AOERE_QTD_RESERVA"},
+                      values);
+  }
+
+  RunResult check(std::vector<std::string> args) {
+    args.insert(args.begin(), "check-order");
+    args.insert(args.end(), {"--json", "--connect", database().connection_string()});
+    return stockloc(std::move(args));
+  }
+
+  // The draft's answer; the shared table is checked to be as it was.
+  RunResult draft(std::vector<std::string> args, const std::vector<Row>& rows) {
+    const db::Rows before = reservations();
+    const std::filesystem::path file = home() / "draft.csv";
+    std::ofstream(file) << csv(rows);
+    args.insert(args.end(), {"--rows", file.string()});
+    RunResult result = check(std::move(args));
+    EXPECT_EQ(reservations(), before) << "the shared reservation table changed";
+    return result;
+  }
+
+ private:
+  std::optional<testsupport::TestDatabase> database_;
+};
+
+// The request of a sample order, as options.
+std::vector<std::string> request_options(const db::SampleOrder& order) {
+  std::vector<std::string> options = {"--access-flag", order.access_flag};
+  if (!order.location_filter.empty())
+    options.insert(options.end(), {"--location-filter", order.location_filter});
+  if (!order.employee_registration.empty())
+    options.insert(options.end(), {"--employee-registration", order.employee_registration});
+  return options;
+}
+
+bool writable(TestEngine target) {
+  return target.reader != Reader::standby && target.reader != Reader::read_only;
+}
+
+TEST_P(DraftTest, SampleOrdersAnswerAsStored) {
+  if (!writable(GetParam())) GTEST_SKIP() << "the session cannot hold a draft here";
+  database().load_sample();
+  for (const db::SampleOrder& order : db::sample_orders()) {
+    SCOPED_TRACE(order.order_number + " " + order.description);
+    std::vector<std::string> request = request_options(order);
+    request.push_back("--explain");
+    std::vector<std::string> stored_args = request;
+    stored_args.insert(stored_args.begin(), order.order_number);
+    const RunResult stored = check(stored_args);
+    // Under its own number (the stored rows give way to the draft's) and under a number that
+    // has none stored.
+    for (const std::string& number : {order.order_number, std::string("7777777777")}) {
+      std::vector<std::string> args = request;
+      args.insert(args.begin(), number);
+      const RunResult drafted = draft(args, stored_rows(order.order_number));
+      ASSERT_EQ(drafted.status, stored.status) << drafted.out << drafted.err;
+      const Json a = parse_json(stored.out);
+      const Json b = parse_json(drafted.out);
+      EXPECT_EQ(b["return_code"], order.expected_code);
+      EXPECT_EQ(b["return_code"], a["return_code"]);
+      EXPECT_EQ(b["explain"], a["explain"]);
+    }
+  }
+}
+
+TEST_P(DraftTest, GeneratedOrdersAnswerAsStored) {
+  if (!writable(GetParam())) GTEST_SKIP() << "the session cannot hold a draft here";
+  const bench::Dataset data(20261230, 3000, bench::Shape::skewed);
+  bench::fill_tables(database().owner_dbc(), GetParam().engine, data);
+  database().wait_for_reader();
+  std::mt19937_64 random(27);
+  const auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(random); };
+  const auto code = [](std::string text) { return text.substr(0, text.find_last_not_of(' ') + 1); };
+  std::map<std::string, int> answers;
+  for (int n = 0; n < 30; ++n) {
+    // A background order as generated, or rows of stock that exists with other quantities,
+    // now and then at another location, of an unknown item or at an unknown location.
+    std::vector<Row> rows;
+    if (n % 3 == 0) {
+      for (const bench::Reservation& r : data.background_order(1 + pick(data.background_orders())))
+        rows.push_back({code(bench::Dataset::item_code(r.item)), code(bench::Dataset::lot_code(r.lot)),
+                        code(bench::Dataset::location_code(r.location)),
+                        std::to_string(r.quantity) + ".000"});
+    } else {
+      const std::uint64_t count = 1 + pick(6);
+      for (std::uint64_t i = 0; i < count; ++i) {
+        const bench::StockKey key = data.stock_key(pick(data.stock_rows()));
+        Row row{code(bench::Dataset::item_code(key.item)), code(bench::Dataset::lot_code(key.lot)),
+                code(bench::Dataset::location_code(key.location)),
+                std::to_string(pick(40)) + "." + std::to_string(pick(1000))};
+        const std::uint64_t twist = pick(8);
+        if (twist == 0) row.location = code(bench::Dataset::location_code(pick(data.locations())));
+        if (twist == 1) row.item = "NO-SUCH-ITEM";
+        if (twist == 2) row.location = "NOWHERE";
+        rows.push_back(row);
+      }
+    }
+    const std::string number = std::to_string(6000000000 + n);
+    store(number, rows);
+    const std::vector<Row> as_stored = stored_rows(number);
+    const RunResult stored = check({number});
+    const RunResult drafted = draft({"5999999999"}, as_stored);
+    SCOPED_TRACE(csv(as_stored));
+    ASSERT_EQ(drafted.status, stored.status) << drafted.err;
+    const std::string answer = parse_json(stored.out)["return_code"];
+    EXPECT_EQ(parse_json(drafted.out)["return_code"], answer);
+    ++answers[answer];
+  }
+  // The orders met more than one answer, so that the equality says something.
+  EXPECT_GT(answers.size(), 1u);
+}
+
+TEST_P(DraftTest, OnlyTheDraftCounts) {
+  if (!writable(GetParam())) GTEST_SKIP() << "the session cannot hold a draft here";
+  database().load_sample();
+  // Order 2's stored rows answer 00490 (PECA-D at R-INAT has no stock); a draft of order 2
+  // with a row that fits answers 00000: the entries read the draft, not the stored rows.
+  EXPECT_EQ(parse_json(check({"2"}).out)["return_code"], "00490");
+  const RunResult fits = draft({"2"}, {{"PECA-A", "L1", "R01", "1"}});
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_EQ(parse_json(fits.out)["return_code"], "00000");
+  // Too heavy for R06: the draft's own failure.
+  const RunResult heavy = draft({"1", "--explain"}, {{"PECA-A", "L1", "R06", "1000"}});
+  EXPECT_EQ(heavy.status, 1);
+  const Json report = parse_json(heavy.out);
+  EXPECT_EQ(report["return_code"], "01494");
+  EXPECT_EQ(report["explain"]["locations"][0]["location"], "R06");
+
+  // No rows at all: nothing to check, as an order without reservations, though order 2 has
+  // stored ones.
+  const RunResult none = draft({"2"}, {});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(parse_json(none.out)["notes"][0], "the order has no reservations");
+}
+
+TEST_P(DraftTest, TheEntriesStatementsReadTheSessionTable) {
+  if (!writable(GetParam())) GTEST_SKIP() << "the session cannot hold a draft here";
+  database().load_sample();
+  const std::filesystem::path trace = home() / "trace.txt";
+  const RunResult result =
+      draft({"2", "--trace", trace.string()}, {{"PECA-A", "L1", "R01", "1"}});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::ifstream in(trace);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The table made on the command's one connection, RSVCHECK's read of the order's rows by
+  // location, the table dropped: in that order, and the rows that read fetched are the draft's
+  // (R01), not order 2's stored ones (R09 and R-INAT).
+  const std::size_t made = text.find("CREATE TEMPORARY TABLE VNDAOERE");
+  const std::size_t read = text.find("FROM VNDAOERE,ENGAITCD,GRLALOCA", made);
+  const std::size_t dropped = text.find("DROP ", read);
+  ASSERT_NE(made, std::string::npos) << text;
+  ASSERT_NE(read, std::string::npos) << text;
+  ASSERT_NE(dropped, std::string::npos) << text;
+  const std::string fetched = text.substr(read, text.find("-- statement", read) - read);
+  EXPECT_THAT(fetched, HasSubstr("row 1: 'PECA-A"));
+  EXPECT_THAT(fetched, HasSubstr("'R01"));
+  EXPECT_EQ(fetched.find("row 2:"), std::string::npos) << fetched;
+  EXPECT_EQ(text.find("R-INAT"), std::string::npos) << "a stored row was read";
+  EXPECT_EQ(text.find("CREATE TEMPORARY TABLE", made + 1), std::string::npos);
+}
+
+TEST_P(DraftTest, ASessionWithoutItsOwnTablesRefuses) {
+  if (writable(GetParam())) GTEST_SKIP() << "the session can hold a draft here";
+  database().load_sample();
+  const RunResult refused = draft({"2"}, {{"PECA-A", "L1", "R01", "1"}});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_THAT(refused.err, HasSubstr("the draft is not checked"));
+  EXPECT_THAT(refused.err, HasSubstr(GetParam().reader == Reader::standby
+                                         ? "read-only server (a standby)"
+                                         : "lacks the TEMPORARY privilege"));
+  // The stored order still answers from its stored rows.
+  EXPECT_EQ(parse_json(check({"2"}).out)["return_code"], "00490");
+}
+
+TEST_P(DraftTest, RowsThatDoNotFitAreRefusedBeforeAnyCall) {
+  database().load_sample();
+  const std::filesystem::path trace = home() / "trace.txt";
+  const RunResult wide =
+      draft({"1", "--trace", trace.string()},
+            {{"PECA-A", "L1", "R01", "1"}, {"PECA-A", "L1", "R0123456789", "1"}});
+  EXPECT_EQ(wide.status, 2);
+  EXPECT_THAT(wide.err, HasSubstr("--rows line 3, column 3 (location)"));
+  std::ifstream in(trace);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("VNDAOERE"), std::string::npos) << "nothing ran: " << text;
+}
+
+STOCKLOC_INSTANTIATE_FOR_ENGINES(DraftTest);
+
+}  // namespace
+}  // namespace stockloc::testing_host

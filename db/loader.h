@@ -28,8 +28,10 @@ Engine detect_engine(SQLHDBC dbc);
 
 // What the connection contract of stockloc.h asks of a session; every program of the project
 // that opens one calls it. On SQLite LIKE becomes case-sensitive (PRAGMA
-// case_sensitive_like); on MariaDB PAD_CHAR_TO_FULL_LENGTH is added to the session's
-// sql_mode, so CHAR values come back at full width. Nothing on PostgreSQL.
+// case_sensitive_like) and no statement joins through an automatic index (PRAGMA
+// automatic_index, which compares padded and unpadded codes wrongly); on MariaDB
+// PAD_CHAR_TO_FULL_LENGTH is added to the session's sql_mode, so CHAR values come back at full
+// width. Nothing on PostgreSQL.
 void configure_session(SQLHDBC dbc, Engine engine);
 
 // Settings that make a large database faster to read, a host's choice (the entries answer the
@@ -80,6 +82,17 @@ void create_session_table(SQLHDBC dbc, Engine engine, std::string_view table);
 void drop_session_table(SQLHDBC dbc, Engine engine, std::string_view table);
 std::string session_table_name(Engine engine, std::string_view table);
 
+// Creates the schema's tables, and with `sample` loads the sample data set into them, all or
+// nothing: a reader sees the tables as they were or the complete new ones, never a part, even
+// when the process is killed at any moment. With `replace` the schema's tables that exist are
+// dropped first; without it a table that exists makes the database refuse (Error). On SQLite
+// and PostgreSQL all of it is one transaction (their DDL is transactional). On MariaDB, whose
+// DDL commits by itself, the tables are built and filled under names of their own
+// (STOCKLOC_NEW_<table>), then one RENAME TABLE, which the server makes atomic, moves the old
+// tables aside (STOCKLOC_OLD_<table>) and the new ones into place, and the old ones are
+// dropped; what an interrupted run left under those names is dropped by the next.
+void install_schema(SQLHDBC dbc, Engine engine, bool replace, bool sample);
+
 // One value per column: text as it is stored (a code, or a number as decimal text such as
 // "12.500"), or NULL.
 using Value = std::optional<std::string>;
@@ -103,8 +116,8 @@ void insert_rows(SQLHDBC dbc, std::string_view table, const std::vector<std::str
 
 // Loads the sample data set (company "01", unit "NORTE") into tables created by
 // create_schema, in one transaction as insert_rows does, then gathers the planner's
-// statistics (analyze).
-void load_sample(SQLHDBC dbc);
+// statistics (analyze). With a `table_prefix`, into the tables named so (<prefix><table>).
+void load_sample(SQLHDBC dbc, std::string_view table_prefix = {});
 
 // A reservation check of the sample data set and the return code it must give.
 struct SampleOrder {

@@ -6,12 +6,13 @@
 
 namespace stockloc::db {
 
-void load_sample(SQLHDBC dbc) {
+void load_sample(SQLHDBC dbc, std::string_view table_prefix) {
   const std::vector<TableRows> tables = parse_tables(embedded_file("sample/sample.txt"));
   Transaction transaction(dbc);
-  for (const TableRows& table : tables) insert_rows(dbc, table.table, table.columns, table.rows);
+  for (const TableRows& table : tables)
+    insert_rows(dbc, std::string(table_prefix) + table.table, table.columns, table.rows);
   transaction.commit();
-  analyze(dbc, detect_engine(dbc));
+  if (table_prefix.empty()) analyze(dbc, detect_engine(dbc));
 }
 
 std::vector<SampleOrder> sample_orders() {

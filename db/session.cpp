@@ -12,6 +12,11 @@ void configure_session(SQLHDBC dbc, Engine engine) {
     case Engine::sqlite:
       // Like PostgreSQL and a binary collation on MariaDB: 'a%' does not match "A1".
       execute(dbc, "PRAGMA case_sensitive_like = ON");
+      // SQLite 3.40 joins a padded code to an unpadded one of a COLLATE RTRIM column wrongly
+      // through an index it builds for one statement ('AB   ' and 'AB' join to no row), which a
+      // file filled by other tools can hold. The schema's indexes serve every statement
+      // without it (tests/plans).
+      execute(dbc, "PRAGMA automatic_index = OFF");
       break;
     case Engine::mariadb:
       // CHAR values at full width, so that LIKE sees the padding as the others do.

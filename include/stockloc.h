@@ -32,10 +32,17 @@
  *      a failed read ("09999"). Tracing, autocommit and read-only access change no answer.
  *      Each engine needs, in the session, before the first call:
  *        SQLite      PRAGMA case_sensitive_like = ON (the location and lot patterns compare
- *                    ASCII case as "=" does, as on the other engines);
+ *                    ASCII case as "=" does, as on the other engines), and
+ *                    PRAGMA automatic_index = OFF (SQLite 3.40 joins a padded code to an
+ *                    unpadded one of a COLLATE RTRIM column wrongly through an automatic
+ *                    index; the schema's own indexes serve every statement);
  *        MariaDB     PAD_CHAR_TO_FULL_LENGTH in sql_mode (CHAR values at full width, so a
  *                    "_" pattern sees the padding);
- *        PostgreSQL  nothing.
+ *        PostgreSQL  nothing in the session; the code columns sort bytewise (COLLATE "C",
+ *                    as db/schema/postgresql.sql declares them), whatever the database's
+ *                    locale: the checks meet the items and locations in ascending code
+ *                    order, and a locale's order (ICU, en_US) would make another check fail
+ *                    first than on the other engines.
  *      The patterns name their escape character, so a backslash is a plain character on
  *      every engine whatever the session's string settings (NO_BACKSLASH_ESCAPES,
  *      standard_conforming_strings).

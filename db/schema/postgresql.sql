@@ -1,7 +1,10 @@
 -- Tables read by the stock-location components, PostgreSQL.
 --
 -- Codes are fixed-width CHAR columns: stored and returned padded to the full width, compared
--- ignoring trailing spaces, case-sensitive. Measures are DECIMAL(11,3), unit measures
+-- ignoring trailing spaces, case-sensitive, and sorted bytewise (COLLATE "C", whatever the
+-- locale of the database: in an ICU or en_US database "ZOa" sorts before "ZOB", and an order
+-- whose items fail different checks would answer another code than on SQLite and MariaDB,
+-- which compare bytes). Measures are DECIMAL(11,3), unit measures
 -- DECIMAL(15,5), counts INTEGER, dates CHAR(8) holding YYYYMMDD. Any measure may be NULL.
 --
 -- Every table has a primary key, so that clusters that replicate by rows accept it. A table
@@ -11,12 +14,12 @@
 
 -- Stock reservations of sales orders.
 CREATE TABLE VNDAOERE (
-    AOERE_EMPRESA      CHAR(2)  NOT NULL,
-    AOERE_UNIDADE      CHAR(8)  NOT NULL,
-    AOERE_NUMERO_OE    CHAR(10) NOT NULL,
-    AOERE_COD_ITEM     CHAR(16) NOT NULL,
-    AOERE_LOTE         CHAR(15) NOT NULL,
-    AOERE_LOCALIZACAO  CHAR(10) NOT NULL,
+    AOERE_EMPRESA      CHAR(2)  COLLATE "C" NOT NULL,
+    AOERE_UNIDADE      CHAR(8)  COLLATE "C" NOT NULL,
+    AOERE_NUMERO_OE    CHAR(10) COLLATE "C" NOT NULL,
+    AOERE_COD_ITEM     CHAR(16) COLLATE "C" NOT NULL,
+    AOERE_LOTE         CHAR(15) COLLATE "C" NOT NULL,
+    AOERE_LOCALIZACAO  CHAR(10) COLLATE "C" NOT NULL,
     AOERE_QTD_RESERVA  DECIMAL(11,3),
     AOERE_ROW_ID       BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY
 );
@@ -29,13 +32,13 @@ CREATE INDEX VNDAOERE_ORDER_LOCATION ON VNDAOERE
 
 -- Stock records: one row per item, lot and location (several rows may share a key).
 CREATE TABLE ADMAESTQ (
-    AESTQ_EMPRESA      CHAR(2)  NOT NULL,
-    AESTQ_UNIDADE      CHAR(8)  NOT NULL,
-    AESTQ_COD_ITEM     CHAR(16) NOT NULL,
-    AESTQ_LOCALIZACAO  CHAR(10) NOT NULL,
-    AESTQ_LOTE         CHAR(15) NOT NULL,
+    AESTQ_EMPRESA      CHAR(2)  COLLATE "C" NOT NULL,
+    AESTQ_UNIDADE      CHAR(8)  COLLATE "C" NOT NULL,
+    AESTQ_COD_ITEM     CHAR(16) COLLATE "C" NOT NULL,
+    AESTQ_LOCALIZACAO  CHAR(10) COLLATE "C" NOT NULL,
+    AESTQ_LOTE         CHAR(15) COLLATE "C" NOT NULL,
     AESTQ_QTD_ESTOQUE  DECIMAL(11,3),
-    AESTQ_DATA_ENTRADA CHAR(8),
+    AESTQ_DATA_ENTRADA CHAR(8)  COLLATE "C",
     AESTQ_ROW_ID       BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY
 );
 -- What a location holds, and where an item is stored. Each leads with the location or the
@@ -49,11 +52,11 @@ CREATE INDEX ADMAESTQ_ITEM ON ADMAESTQ
 
 -- Item register: unit measures and commodity code.
 CREATE TABLE ENGAITCD (
-    AITCD_COD_ITEM     CHAR(16) NOT NULL,
+    AITCD_COD_ITEM     CHAR(16) COLLATE "C" NOT NULL,
     AITCD_VOLUME       DECIMAL(15,5),
     AITCD_PESO         DECIMAL(15,5),
     AITCD_AREA         DECIMAL(15,5),
-    AITCD_COMMC_CODE   CHAR(10),
+    AITCD_COMMC_CODE   CHAR(10) COLLATE "C",
     PRIMARY KEY (AITCD_COD_ITEM)
 );
 CREATE INDEX ENGAITCD_COMMODITY ON ENGAITCD (AITCD_COMMC_CODE, AITCD_COD_ITEM);
@@ -61,44 +64,44 @@ CREATE INDEX ENGAITCD_COMMODITY ON ENGAITCD (AITCD_COMMC_CODE, AITCD_COD_ITEM);
 -- Storage locations and their rules. The key leads with the location, for the reason given at
 -- the indexes of ADMAESTQ.
 CREATE TABLE GRLALOCA (
-    ALOCA_EMPRESA      CHAR(2)  NOT NULL,
-    ALOCA_UNIDADE      CHAR(8)  NOT NULL,
-    ALOCA_LOCALIZACAO  CHAR(10) NOT NULL,
-    ALOCA_GENERICO     CHAR(1) ,
-    ALOCA_UNICO        CHAR(1) ,
-    ALOCA_PERM_ITENS   CHAR(1) ,
+    ALOCA_EMPRESA      CHAR(2)  COLLATE "C" NOT NULL,
+    ALOCA_UNIDADE      CHAR(8)  COLLATE "C" NOT NULL,
+    ALOCA_LOCALIZACAO  CHAR(10) COLLATE "C" NOT NULL,
+    ALOCA_GENERICO     CHAR(1)  COLLATE "C",
+    ALOCA_UNICO        CHAR(1)  COLLATE "C",
+    ALOCA_PERM_ITENS   CHAR(1)  COLLATE "C",
     ALOCA_MAX_ITENS    INTEGER,
-    ALOCA_PERM_LOTES   CHAR(1) ,
+    ALOCA_PERM_LOTES   CHAR(1)  COLLATE "C",
     ALOCA_MAX_LOTES    INTEGER,
     ALOCA_MAX_PESO     DECIMAL(11,3),
     ALOCA_MAX_VOLUME   DECIMAL(11,3),
     ALOCA_MAX_AREA     DECIMAL(11,3),
-    ALOCA_STATUS       CHAR(1) ,
-    ALOCA_BLOQUEADO    CHAR(1) ,
-    ALOCA_BLOQUEIO_MRP CHAR(1) ,
+    ALOCA_STATUS       CHAR(1)  COLLATE "C",
+    ALOCA_BLOQUEADO    CHAR(1)  COLLATE "C",
+    ALOCA_BLOQUEIO_MRP CHAR(1)  COLLATE "C",
     PRIMARY KEY (ALOCA_LOCALIZACAO, ALOCA_EMPRESA, ALOCA_UNIDADE)
 );
 
 -- Departments that may use a location.
 CREATE TABLE GRLALOOR (
-    EMPRESA            CHAR(2)  NOT NULL,
-    UNIDADE            CHAR(8)  NOT NULL,
-    LOCAL_ESTOQUE      CHAR(10) NOT NULL,
-    ORGAO              CHAR(10) NOT NULL,
+    EMPRESA            CHAR(2)  COLLATE "C" NOT NULL,
+    UNIDADE            CHAR(8)  COLLATE "C" NOT NULL,
+    LOCAL_ESTOQUE      CHAR(10) COLLATE "C" NOT NULL,
+    ORGAO              CHAR(10) COLLATE "C" NOT NULL,
     PRIMARY KEY (EMPRESA, UNIDADE, LOCAL_ESTOQUE, ORGAO)
 );
 
 -- Departments of an employee.
 CREATE TABLE GRLAMATR (
-    AMATR_MATRICULA    CHAR(15) NOT NULL,
-    AMATR_ORGAO        CHAR(10) NOT NULL,
+    AMATR_MATRICULA    CHAR(15) COLLATE "C" NOT NULL,
+    AMATR_ORGAO        CHAR(10) COLLATE "C" NOT NULL,
     PRIMARY KEY (AMATR_MATRICULA, AMATR_ORGAO)
 );
 
 -- Items of a sales family.
 CREATE TABLE VNDADFIT (
-    ADFIT_FAM_VENDA    CHAR(10) NOT NULL,
-    ADFIT_COD_ITEM     CHAR(16) NOT NULL,
+    ADFIT_FAM_VENDA    CHAR(10) COLLATE "C" NOT NULL,
+    ADFIT_COD_ITEM     CHAR(16) COLLATE "C" NOT NULL,
     PRIMARY KEY (ADFIT_FAM_VENDA, ADFIT_COD_ITEM)
 );
 

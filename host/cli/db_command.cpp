@@ -2,10 +2,12 @@
 // with the sample data set) on the connected database: SQLite, PostgreSQL or MariaDB.
 //
 // Without --connect or --dsn it rebuilds the embedded sample database in its place (schema and
-// sample data, whatever --sample says). On a database that holds a table of the schema
-// already it says which one and stops (exit status 1); --replace drops the schema's tables
-// and creates them anew. A statement the database refuses ends it with status 1 and the
-// driver's message.
+// sample data, whatever --sample says): a new file, renamed over the old one. On a database
+// that holds a table of the schema already it says which one and stops (exit status 1);
+// --replace drops the schema's tables and creates them anew. All or nothing on every engine
+// (db::install_schema): interrupted at any moment, the database holds what it held before or
+// the whole new schema and data. A statement the database refuses ends it with status 1 and
+// the driver's message.
 #include <filesystem>
 #include <iostream>
 
@@ -64,10 +66,7 @@ int run_db(std::span<const std::string> words) {
 
   if (!connection.connect && !connection.dsn) {
     const std::filesystem::path path = embedded_database_path();
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    if (ec) unreachable("cannot remove " + path.string() + ": " + ec.message());
-    ensure_embedded_database(path);
+    build_embedded_database(path);
     report(session, "sqlite", true, true, path.string());
     return kExitOk;
   }
@@ -79,16 +78,14 @@ int run_db(std::span<const std::string> words) {
   const db::Engine engine = *open.engine();
   const bool replace = arguments->given("replace");
   try {
-    if (replace) {
-      db::drop_schema(open.dbc(), engine);
-    } else if (const auto table = db::existing_schema_table(open.dbc(), engine)) {
-      std::cerr << "stockloc: the table " << *table << " exists already on " << open.description()
-                << " (stockloc db init --replace drops and recreates "
-                << "the tables)\n";
-      return kExitCodeSet;
-    }
-    db::create_schema(open.dbc(), engine);
-    if (arguments->given("sample")) db::load_sample(open.dbc());
+    if (!replace)
+      if (const auto table = db::existing_schema_table(open.dbc(), engine)) {
+        std::cerr << "stockloc: the table " << *table << " exists already on " << open.description()
+                  << " (stockloc db init --replace drops and recreates "
+                  << "the tables)\n";
+        return kExitCodeSet;
+      }
+    db::install_schema(open.dbc(), engine, replace, arguments->given("sample"));
   } catch (const db::Error& e) {
     std::cerr << "stockloc: " << e.what() << "\n";
     return kExitCodeSet;

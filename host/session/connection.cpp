@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "db/connection_string.h"
@@ -100,6 +101,7 @@ Connection::Connection(const ConnectionOptions& options, std::size_t attempt) {
     connection_string =
         db::with_attribute(connection_string, "Timeout", std::to_string(*options.timeout * 1000));
   description_ = db::redacted(connection_string);
+  const auto started = std::chrono::steady_clock::now();
   try {
     const db::ConnectionSettings settings{options.odbc_trace_file};
     connection_.emplace(connection_string, settings);
@@ -109,12 +111,25 @@ Connection::Connection(const ConnectionOptions& options, std::size_t attempt) {
       engine_.reset();  // an engine the loader does not know: no session settings
     }
     if (StatementTrace* trace = active_trace()) trace->note("connected: " + description_);
-    prepare_connection(connection_->dbc(), engine_, options);
     // The embedded file is ours: one that is damaged anywhere is said so here, not taken for
-    // a failed read of every check.
-    if (embedded) check_embedded_database(connection_->dbc());
+    // a failed read of every check; first, so that a lock held by another process is waited
+    // for once (the driver's Timeout), not by every setting that reads the file.
+    if (embedded) {
+      const long long wait_ms = options.timeout.value_or(kEmbeddedTimeoutSeconds) * 1000LL;
+      const long long waited_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - started)
+                                      .count();
+      check_embedded_database(connection_->dbc(), embedded_database_path(), wait_ms - waited_ms,
+                              wait_ms);
+    }
+    prepare_connection(connection_->dbc(), engine_, options);
   } catch (const db::Error& e) {
     connection_.reset();
+    if (embedded && locked(e))
+      unreachable("the embedded database " + embedded_database_path().string() +
+                  " is locked by another process (waited " +
+                  std::to_string(options.timeout.value_or(kEmbeddedTimeoutSeconds)) +
+                  " s; --timeout sets the wait): " + e.what());
     if (embedded)
       unreachable("the embedded database " + description_ +
                   " cannot be read (stockloc db init rebuilds it): " + e.what());

@@ -12,14 +12,28 @@
 #include <filesystem>
 #include <string>
 
+#include "db/error.h"
+
 namespace stockloc::host {
 
 std::filesystem::path embedded_database_path();
+// How long a connection to it waits for a lock that another process holds, unless --timeout
+// says otherwise.
+inline constexpr int kEmbeddedTimeoutSeconds = 10;
 std::string embedded_connection_string(const std::filesystem::path& path);
 // Creates the file when it does not exist; throws Failure (exit 3) when it cannot.
 void ensure_embedded_database(const std::filesystem::path& path);
-// Throws db::Error when the open embedded database is damaged anywhere (SQLite's
-// quick_check finds any fault of its pages) or lacks its tables.
-void check_embedded_database(SQLHDBC dbc);
+// Builds a new file under a temporary name and renames it into place, over the old one.
+void build_embedded_database(const std::filesystem::path& path);
+// Throws db::Error when the open embedded database at `path` is damaged anywhere (SQLite's
+// integrity_check finds a fault of its pages, or an index that does not match its table) or
+// lacks its tables. Checked once per process and state of the file (its inode, size and time
+// of change): a later connection to the same file is not checked again. The check waits at
+// most `wait_ms` for a lock that another process holds; later statements `statement_wait_ms`.
+void check_embedded_database(SQLHDBC dbc, const std::filesystem::path& path, long long wait_ms,
+                             long long statement_wait_ms);
+// Whether the error says that another connection holds the file's lock (SQLITE_BUSY or
+// SQLITE_LOCKED) for longer than the connection waits.
+bool locked(const db::Error& error);
 
 }  // namespace stockloc::host

@@ -157,6 +157,14 @@ RunResult Process::finish() {
   return result;
 }
 
+bool Process::ended() {
+  if (pid_ <= 0) return true;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+  pid_ = -1;
+  return true;
+}
+
 RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
   const std::string in_path = temporary_file(options.input);
   const std::string out_path = temporary_file("");

@@ -50,6 +50,8 @@ class Process {
   std::vector<std::string> lines(std::size_t count);
   // Closes its input, waits for the end; out holds every line printed.
   RunResult finish();
+  // Whether it has ended (then it is reaped; the destructor kills it with SIGKILL otherwise).
+  bool ended();
 
  private:
   bool read_some(int timeout_ms);

@@ -7,6 +7,7 @@
 // A plan reads a table whole when it scans it (SQLite "SCAN T", PostgreSQL "Seq Scan on t")
 // and when it searches an index of it by company and unit alone, which select every row.
 // PostgreSQL plans with the statistics that the loader gathers and the schema's settings.
+// SQLite plans each the same with its automatic indexes as without (the sessions turn them off).
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
@@ -150,6 +151,15 @@ TEST_P(StatementPlans, EveryStatementIsServedByAnIndex) {
         << caller[text] << " reads " << *read_whole.begin() << " whole:\n"
         << text << "\n"
         << plan;
+    if (engine == db::Engine::sqlite) {
+      // The sessions turn SQLite's automatic indexes off: no plan is the worse for it, since
+      // none would use one.
+      db::execute(database.dbc(), "PRAGMA automatic_index = ON");
+      EXPECT_EQ(plan_of(database.dbc(), engine, s), steps)
+          << caller[text] << " is planned otherwise with automatic indexes:\n"
+          << text;
+      db::execute(database.dbc(), "PRAGMA automatic_index = OFF");
+    }
   }
 }
 

@@ -61,8 +61,8 @@ TEST_P(DatabaseTest, DbInitKilledAtAnyMomentLeavesTheOldOrTheNewTables) {
   const db::Engine engine = GetParam();
   EmptyDatabase database(engine, home());
   const std::string connect = database.connection_string();
-  const std::vector<std::string> init = {"db", "init", "--sample", "--replace", "--connect",
-                                         connect};
+  const std::vector<std::string> init = {"db",        "init",      "--sample",
+                                         "--replace", "--connect", connect};
   const fs::path full_trace = home() / "init.trace";
   std::vector<std::string> traced = init;
   traced.insert(traced.end(), {"--trace", full_trace.string()});
@@ -113,7 +113,9 @@ TEST_P(DatabaseTest, DbInitKilledAtAnyMomentLeavesTheOldOrTheNewTables) {
 
 STOCKLOC_INSTANTIATE_FOR_ENGINES(DatabaseTest);
 
-std::string embedded_string(const fs::path& file) { return "Driver=SQLite3;Database=" + file.string(); }
+std::string embedded_string(const fs::path& file) {
+  return "Driver=SQLite3;Database=" + file.string();
+}
 
 // An index entry changed in place, its page still well formed: quick_check finds nothing, the
 // index leads the reservation query of order 3 to order 2's rows. Every command refuses the
@@ -126,10 +128,10 @@ TEST_F(HostTest, IndexDamageThatQuickCheckMissesIsReportedBeforeAnyAnswer) {
   {
     testsupport::Connection sqlite(embedded_string(file));
     page_size = std::stoll(*db::query(sqlite.dbc(), "PRAGMA page_size").at(0).at(0));
-    root = std::stoll(*db::query(sqlite.dbc(),
-                                 "SELECT rootpage FROM sqlite_master WHERE name = 'VNDAOERE_ORDER'")
-                           .at(0)
-                           .at(0));
+    root = std::stoll(
+        *db::query(sqlite.dbc(), "SELECT rootpage FROM sqlite_master WHERE name = 'VNDAOERE_ORDER'")
+             .at(0)
+             .at(0));
   }
   std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
   std::string page(static_cast<std::size_t>(page_size), '\0');
@@ -146,9 +148,9 @@ TEST_F(HostTest, IndexDamageThatQuickCheckMissesIsReportedBeforeAnyAnswer) {
     ASSERT_EQ(db::query(sqlite.dbc(), "PRAGMA quick_check").at(0).at(0), "ok");
   }
 
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"check-order", "3"}, {"check-order", "--sample"},
-        {"stock", "3", "--item-code", "PECA-A"}}) {
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"check-order", "3"},
+                                                  {"check-order", "--sample"},
+                                                  {"stock", "3", "--item-code", "PECA-A"}}) {
     const RunResult r = stockloc(command);
     EXPECT_EQ(r.status, 3) << command[0] << r.out;
     EXPECT_EQ(r.out, "") << command[0];

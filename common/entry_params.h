@@ -3,7 +3,7 @@
 // the entries:
 //
 //   kRsvcheckParams, kStkavailParams, kLococcupParams   each field's name, kind, width,
-//                                                       decimals and direction, in order
+//   (and kAuxprogaParams, B, C of stockloc_suite.h)     decimals and direction, in order
 //                                                       (the context fields last)
 //   STOCKLOC_OWNED_FIELD / STOCKLOC_TEXT_FIELD          members of a struct that owns one
 //                                                       call's fields (typed, or all as text)
@@ -27,6 +27,7 @@
 
 #include "common/fields.h"
 #include "stockloc.h"
+#include "stockloc_suite.h"
 
 namespace stockloc {
 
@@ -48,12 +49,20 @@ struct ParamSpec {
 #define STOCKLOC_PARAM_SPEC(name, kind, width, decimals, direction) \
   ParamSpec{#name, ParamKind::kind, width, decimals, ParamDirection::direction},
 
-inline constexpr std::array kRsvcheckParams{
-    STOCKLOC_RSVCHECK_PARAMS(STOCKLOC_PARAM_SPEC) STOCKLOC_CONTEXT_PARAMS(STOCKLOC_PARAM_SPEC)};
-inline constexpr std::array kStkavailParams{
-    STOCKLOC_STKAVAIL_PARAMS(STOCKLOC_PARAM_SPEC) STOCKLOC_CONTEXT_PARAMS(STOCKLOC_PARAM_SPEC)};
-inline constexpr std::array kLococcupParams{
-    STOCKLOC_LOCOCCUP_PARAMS(STOCKLOC_PARAM_SPEC) STOCKLOC_CONTEXT_PARAMS(STOCKLOC_PARAM_SPEC)};
+inline constexpr std::array kRsvcheckParams{STOCKLOC_RSVCHECK_PARAMS(STOCKLOC_PARAM_SPEC)
+                                                STOCKLOC_CONTEXT_PARAMS(STOCKLOC_PARAM_SPEC)};
+inline constexpr std::array kStkavailParams{STOCKLOC_STKAVAIL_PARAMS(STOCKLOC_PARAM_SPEC)
+                                                STOCKLOC_CONTEXT_PARAMS(STOCKLOC_PARAM_SPEC)};
+inline constexpr std::array kLococcupParams{STOCKLOC_LOCOCCUP_PARAMS(STOCKLOC_PARAM_SPEC)
+                                                STOCKLOC_CONTEXT_PARAMS(STOCKLOC_PARAM_SPEC)};
+
+// The outside programs' (stockloc_suite.h).
+inline constexpr std::array kAuxprogaParams{STOCKLOC_AUXPROGA_PARAMS(STOCKLOC_PARAM_SPEC)
+                                                STOCKLOC_CONTEXT_PARAMS(STOCKLOC_PARAM_SPEC)};
+inline constexpr std::array kAuxprogbParams{STOCKLOC_AUXPROGB_PARAMS(STOCKLOC_PARAM_SPEC)
+                                                STOCKLOC_CONTEXT_PARAMS(STOCKLOC_PARAM_SPEC)};
+inline constexpr std::array kAuxprogcParams{STOCKLOC_AUXPROGC_PARAMS(STOCKLOC_PARAM_SPEC)
+                                                STOCKLOC_CONTEXT_PARAMS(STOCKLOC_PARAM_SPEC)};
 
 #undef STOCKLOC_PARAM_SPEC
 

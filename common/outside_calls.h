@@ -19,8 +19,29 @@ namespace stockloc {
 
 inline constexpr std::int16_t kSkippedCall = -1;
 
-// Calls `entry` with `args` (through the host's timer when it has one); false when it could
-// not be loaded.
+// Calls `fn`, the entry of `entry`, with `args` through the host's observer and timer.
+template <class Fn, class... Args>
+int hooked_call(const SuiteEntry<Fn>& entry, Fn fn, Args... args) {
+  struct Call {
+    Fn fn;
+    std::tuple<Args...> args;
+    ProgramTimer timer;
+    static int direct(void* c) {
+      Call& k = *static_cast<Call*>(c);
+      return std::apply(k.fn, k.args);
+    }
+    static int timed(void* c) { return static_cast<Call*>(c)->timer(&Call::direct, c); }
+  } call{fn, {args...}, entry.timer()};
+  int (*make)(void*) = call.timer ? &Call::timed : &Call::direct;
+  if (ProgramObserver observer = entry.observer()) {
+    void* arguments[] = {static_cast<void*>(args)...};
+    return observer(entry.name(), arguments, static_cast<int>(sizeof...(Args)), make, &call);
+  }
+  return make(&call);
+}
+
+// Calls `entry` with `args` (through the host's observer and timer when it has them); false
+// when it could not be loaded.
 template <class Fn, class... Args>
 bool call_program(CallContext& ctx, SuiteEntry<Fn>& entry, Args... args) {
   Fn fn = entry.get();
@@ -29,17 +50,8 @@ bool call_program(CallContext& ctx, SuiteEntry<Fn>& entry, Args... args) {
     ctx.fail_read();
     return false;
   }
-  if (ProgramTimer timer = entry.timer()) {
-    struct Call {
-      Fn fn;
-      std::tuple<Args...> args;
-    } call{fn, {args...}};
-    ctx.record(timer(
-        [](void* c) {
-          Call& k = *static_cast<Call*>(c);
-          return std::apply(k.fn, k.args);
-        },
-        &call));
+  if (entry.hooked()) [[unlikely]] {
+    ctx.record(hooked_call(entry, fn, args...));
     return true;
   }
   ctx.record(fn(args...));

@@ -50,29 +50,35 @@ void SuiteLibrary::load() {
     std::fprintf(stderr, "stockloc: no entry %s in %s: %s\n", entry_name_, path.c_str(), dlerror());
   }
   if (timed_) timer_ = reinterpret_cast<ProgramTimer>(dlsym(RTLD_DEFAULT, kProgramTimerName));
+  if (observed_)
+    observer_ = reinterpret_cast<ProgramObserver>(dlsym(RTLD_DEFAULT, kProgramObserverName));
+  hooked_ = timer_ != nullptr || observer_ != nullptr;
 }
 
-#define STOCKLOC_SUITE_ENTRY(fn_name, type, path, entry, timed) \
-  SuiteEntry<type>& fn_name() {                                 \
-    static SuiteEntry<type> slot(path, entry, timed);           \
-    return slot;                                                \
+#define STOCKLOC_SUITE_ENTRY(fn_name, type, path, entry, timed, observed) \
+  SuiteEntry<type>& fn_name() {                                           \
+    static SuiteEntry<type> slot(path, entry, timed, observed);           \
+    return slot;                                                          \
   }
 
+// The suite's own programs are timed, the components not; the programs an entry consults
+// are observed, the helpers of every statement (SQLNOTE, NUMPARSE) not.
 constexpr bool kSuiteProgram = true, kComponent = false;
+constexpr bool kConsulted = true, kHelper = false;
 STOCKLOC_SUITE_ENTRY(sqlnote_entry, stockloc_sqlnote_fn, "PGMS/SQLNOTE.so", "SQLNOTE",
-                     kSuiteProgram)
+                     kSuiteProgram, kHelper)
 STOCKLOC_SUITE_ENTRY(numparse_entry, stockloc_numparse_fn, "PGMS/NUMPARSE.so", "NUMPARSE",
-                     kSuiteProgram)
+                     kSuiteProgram, kHelper)
 STOCKLOC_SUITE_ENTRY(stkavail_entry, stockloc_stkavail_fn, "PGMS/STK/STKAVAIL.so", "STKAVAIL",
-                     kComponent)
+                     kComponent, kConsulted)
 STOCKLOC_SUITE_ENTRY(lococcup_entry, stockloc_lococcup_fn, "PGMS/STK/LOCOCCUP.so", "LOCOCCUP",
-                     kComponent)
+                     kComponent, kConsulted)
 STOCKLOC_SUITE_ENTRY(auxproga_entry, stockloc_auxproga_fn, "PGMS/STK/AUXPROGA.so", "AUXPROGA",
-                     kSuiteProgram)
+                     kSuiteProgram, kConsulted)
 STOCKLOC_SUITE_ENTRY(auxprogb_entry, stockloc_auxprogb_fn, "PGMS/STK/AUXPROGB.so", "AUXPROGB",
-                     kSuiteProgram)
+                     kSuiteProgram, kConsulted)
 STOCKLOC_SUITE_ENTRY(auxprogc_entry, stockloc_auxprogc_fn, "PGMS/STK/AUXPROGC.so", "AUXPROGC",
-                     kSuiteProgram)
+                     kSuiteProgram, kConsulted)
 
 #undef STOCKLOC_SUITE_ENTRY
 

@@ -35,6 +35,27 @@ enum {
   STOCKLOC_SUBMIT_TEXT_LEN = 8
 };
 
+/* The outside programs' parameter fields in order, as stockloc.h lists the entries':
+ * X(name, kind, width, decimals, direction) once per field of the program's own; the
+ * STOCKLOC_CONTEXT_PARAMS follow them, then the two handles. */
+#define STOCKLOC_AUXPROGA_PARAMS(X)                            \
+  X(request_code, TEXT, STOCKLOC_FLAG_LEN, 0, IN)              \
+  X(request_mode, TEXT, STOCKLOC_FLAG_LEN, 0, IN)              \
+  X(employee_registration, TEXT, STOCKLOC_EMPLOYEE_LEN, 0, IN) \
+  X(user_context, TEXT, STOCKLOC_USER_CONTEXT_LEN, 0, IN)      \
+  X(table_name, TEXT, STOCKLOC_TABLE_NAME_LEN, 0, IN)          \
+  X(record_key, TEXT, STOCKLOC_RECORD_KEY_LEN, 0, IN)
+#define STOCKLOC_AUXPROGB_PARAMS(X)                \
+  X(call_function, TEXT, STOCKLOC_FLAG_LEN, 0, IN) \
+  X(location, TEXT, STOCKLOC_LOCATION_LEN, 0, IN)  \
+  X(item, TEXT, STOCKLOC_ITEM_LEN, 0, IN)          \
+  X(group, TEXT, STOCKLOC_GROUP_LEN, 0, IN)
+#define STOCKLOC_AUXPROGC_PARAMS(X)                     \
+  X(call_function, TEXT, STOCKLOC_FLAG_LEN, 0, IN)      \
+  X(location, TEXT, STOCKLOC_LOCATION_LEN, 0, IN)       \
+  X(submit_text, TEXT, STOCKLOC_SUBMIT_TEXT_LEN, 0, IN) \
+  X(employee_registration, TEXT, STOCKLOC_EMPLOYEE_LEN, 0, IN)
+
 /* Reports every diagnostic record of a failed ODBC call (statement, then connection, then
  * environment), one line each on standard error; returns non-zero. */
 STOCKLOC_EXPORT int SQLNOTE(SQLHSTMT* statement_handle, /* in, the failed call's statement */

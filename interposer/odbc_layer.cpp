@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 namespace stockloc::interposer {
 
@@ -52,6 +53,7 @@ class DriverManager final : public OdbcLayer {
 };
 
 std::atomic<OdbcLayer*> g_installed{nullptr};
+thread_local OdbcLayer* t_installed = nullptr;
 
 }  // namespace
 
@@ -61,6 +63,7 @@ OdbcLayer& driver_manager() {
 }
 
 OdbcLayer& installed() {
+  if (t_installed) return *t_installed;
   OdbcLayer* top = g_installed.load(std::memory_order_acquire);
   return top ? *top : driver_manager();
 }
@@ -71,5 +74,10 @@ ScopedLayer::ScopedLayer(OdbcLayer& top)
     : previous_(g_installed.exchange(&top, std::memory_order_acq_rel)) {}
 
 ScopedLayer::~ScopedLayer() { install(previous_); }
+
+ScopedThreadLayer::ScopedThreadLayer(OdbcLayer& top)
+    : previous_(std::exchange(t_installed, &top)) {}
+
+ScopedThreadLayer::~ScopedThreadLayer() { t_installed = previous_; }
 
 }  // namespace stockloc::interposer

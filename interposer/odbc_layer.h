@@ -75,7 +75,8 @@ class EachCallWrapper : public LayerWrapper {
 // SQL_ERROR, after one line on standard error.
 OdbcLayer& driver_manager();
 
-// The layer the exported functions call: the installed one, else the driver manager.
+// The layer the exported functions call: this thread's (ScopedThreadLayer), else the one
+// installed for the process, else the driver manager.
 OdbcLayer& installed();
 
 // Installs `top` for the life of this object, then puts back what was installed before.
@@ -85,6 +86,20 @@ class ScopedLayer {
   ScopedLayer(const ScopedLayer&) = delete;
   ScopedLayer& operator=(const ScopedLayer&) = delete;
   ~ScopedLayer();
+
+ private:
+  OdbcLayer* previous_;
+};
+
+// Installs `top` for the calls of this thread only, for the life of this object, over
+// whatever is installed for the process (which the layer may target: installed() before
+// the construction): a host that records one call while other threads make theirs.
+class ScopedThreadLayer {
+ public:
+  explicit ScopedThreadLayer(OdbcLayer& top);
+  ScopedThreadLayer(const ScopedThreadLayer&) = delete;
+  ScopedThreadLayer& operator=(const ScopedThreadLayer&) = delete;
+  ~ScopedThreadLayer();
 
  private:
   OdbcLayer* previous_;

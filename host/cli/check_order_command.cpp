@@ -253,8 +253,8 @@ int run_check_order(std::span<const std::string> words) {
       return kExitUsage;
     }
   } else {
-    report = check_order(session, session.connection(), request);
-    if (arguments->given("explain")) explain_order(session, session.connection(), request, report);
+    report = arguments->given("explain") ? explain_order(session, session.connection(), request)
+                                         : check_order(session, session.connection(), request);
   }
   if (!session.quiet()) print_report(std::cout, report, session.format());
   return report.ok() ? kExitOk : kExitCodeSet;

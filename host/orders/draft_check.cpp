@@ -68,11 +68,11 @@ CallReport check_draft(Session& session, Connection& connection, const FieldReco
                        std::span<const DraftRow> rows, bool explain) {
   CallReport report;
   with_draft(connection, record, rows, [&] {
-    report = check_order(session, connection, record);
+    report = explain ? explain_order(session, connection, record)
+                     : check_order(session, connection, record);
     report.notes.push_back("a draft of " + std::to_string(rows.size()) + " row" +
                            (rows.size() == 1 ? "" : "s") +
                            ", checked in a table of the session's own: nothing was stored");
-    if (explain) explain_order(session, connection, record, report);
   });
   return report;
 }

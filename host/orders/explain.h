@@ -1,16 +1,12 @@
-// What decided an order's answer, for check-order ORDER --explain: the order's reservations
-// per item (reserved, and available as STKAVAIL function "3" answers with the order's
-// request, and AUXPROGA's answer about the item), and per location (in the order RSVCHECK
-// meets them) its kind, status and rules, the answers of AUXPROGA and (when the order
-// submits its locations) AUXPROGC about it and of AUXPROGB about each item reserved there,
-// the items stored there (LOCOCCUP "3"), the lots and items the order would bring there new
-// (its rows against the stock there; a new item as STKAVAIL "6" finds it, each item's stored
-// lots by LOCOCCUP "5"), LOCOCCUP's answers to the placement checks as RSVCHECK asks them
-// ("F", "I", "E"), and the weight, volume and area stored there (LOCOCCUP "1") and reserved
-// by the order, against the maxima. The item or location whose figures match the answer's
-// failed check is marked. Read through the entries' own functions and the order's rows,
-// never a second implementation of a rule: the marks compare the figures shown or take the
-// entries' answers, nothing more. A code the figures do not show (a failed read) is said so.
+// check-order ORDER --explain: RSVCHECK's call on one order, with what it did in that call,
+// recorded while it ran (explain/recording.h): the statements it sent and the rows it read,
+// the calls it made to STKAVAIL, LOCOCCUP and the outside programs with their answers. The
+// recording is gathered into figures per item and location in the order RSVCHECK met them
+// (explain/gather.h: RSVCHECK's own readings of its rows, its callees' returned fields, and
+// for each item the locations its stock total counted and left out), the item or location
+// that shows the failed check is marked from where in the call the code appeared
+// (explain/mark.h), and the whole is rendered for a person and as JSON (explain/render.h).
+// No rule of a check is applied here: the figures are what the entries read and returned.
 #pragma once
 
 #include "host/calls/report.h"
@@ -18,9 +14,11 @@
 
 namespace stockloc::host {
 
-// Adds the explanation to `report` (the answer of RSVCHECK for `record`): report.explain and
-// report.explain_text. A read that fails is said in the explanation.
-void explain_order(Session& session, Connection& connection, const FieldRecord& record,
-                   CallReport& report);
+// Calls RSVCHECK for `record` (an RSVCHECK record: the order number and the request) on
+// `connection`, one of the session's, prepared as the call needs it (a draft's table in
+// place), and reports its answer as check_order() does, with the explanation added
+// (report.explain, report.explain_text). The host's own reads for the explanation run after
+// the call; one that fails leaves its part out.
+CallReport explain_order(Session& session, Connection& connection, const FieldRecord& record);
 
 }  // namespace stockloc::host

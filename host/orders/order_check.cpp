@@ -7,6 +7,11 @@ namespace stockloc::host {
 
 CallReport check_order(Session& session, Connection& connection, FieldRecord record) {
   CallReport report = call_entry(session, connection, kRsvcheckEntry, record);
+  add_order_notes(connection, record, report);
+  return report;
+}
+
+void add_order_notes(Connection& connection, const FieldRecord& record, CallReport& report) {
   if (report.ok()) {
     try {
       if (order_reservations(connection, record).empty()) report.notes.push_back(kNoReservations);
@@ -14,7 +19,6 @@ CallReport check_order(Session& session, Connection& connection, FieldRecord rec
       // the answer stands; only the note is missing
     }
   }
-  return report;
 }
 
 }  // namespace stockloc::host

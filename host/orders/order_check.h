@@ -13,4 +13,8 @@ inline constexpr const char* kNoReservations = "the order has no reservations";
 // `record`: an RSVCHECK record with the order number and the request set.
 CallReport check_order(Session& session, Connection& connection, FieldRecord record);
 
+// Adds to the report of RSVCHECK's call for `record` what the host notes (the order has no
+// reservations).
+void add_order_notes(Connection& connection, const FieldRecord& record, CallReport& report);
+
 }  // namespace stockloc::host

@@ -1,7 +1,6 @@
 #include "host/orders/order_rows.h"
 
 #include "db/loader.h"
-#include "rsvcheck/new_lots.h"
 #include "stockloc.h"
 
 namespace stockloc::host {
@@ -32,22 +31,6 @@ std::vector<Reservation> order_reservations(Connection& connection, const FieldR
     reservations.push_back(
         {trimmed_value(row[0]), trimmed_value(row[1]), trimmed_value(row[2]), row[3].value_or("")});
   return reservations;
-}
-
-std::vector<Reservation> new_lots_at(Connection& connection, const FieldRecord& record,
-                                     std::string_view location) {
-  const std::vector<std::string> key = order_key(record);
-  std::string padded(location.substr(0, STOCKLOC_LOCATION_LEN));
-  padded.resize(STOCKLOC_LOCATION_LEN, ' ');
-  // RSVCHECK's own statement, run here with the host's bound values.
-  const Sql sql = rsvcheck::new_lots_query(key[0], key[1], key[2], padded);
-  std::vector<std::string> bound;
-  for (const SqlValue& value : sql.values()) bound.emplace_back(value.value);
-  const db::Rows rows = db::query(connection.dbc(), sql.str(), bound);
-  std::vector<Reservation> lots;
-  for (const db::Row& row : rows)
-    lots.push_back({trimmed_value(row[0]), trimmed_value(row[1]), std::string(location), ""});
-  return lots;
 }
 
 }  // namespace stockloc::host

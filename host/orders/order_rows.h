@@ -1,5 +1,5 @@
 // The reservation rows of an order, read by the host itself for what RSVCHECK does not
-// report: whether the order has any, and what each holds (explain.h). The values are bound
+// report: whether the order has any, and what each holds. The values are bound
 // parameters at their fields' widths, as the entries send them.
 #pragma once
 
@@ -26,11 +26,5 @@ std::vector<std::string> order_key(const FieldRecord& record);
 // The rows of the order of `record` (an RSVCHECK record: order_number, company, unit), by
 // item, location and lot. Throws db::Error when the read fails.
 std::vector<Reservation> order_reservations(Connection& connection, const FieldRecord& record);
-
-// The order's (item, lot) pairs reserved at `location` that have no stock record there (of
-// any quantity): the lots the order would bring there new, by item and lot, one row each
-// (quantity empty). Throws db::Error when the read fails.
-std::vector<Reservation> new_lots_at(Connection& connection, const FieldRecord& record,
-                                     std::string_view location);
 
 }  // namespace stockloc::host

@@ -142,10 +142,12 @@ Json Api::check_order(const Json& body, Deadline deadline) {
   ConnectionPool::Lease lease = pool_.acquire(deadline);
   CallReport report = pool_.call_with_retry(
       lease,
-      [&](Connection& connection) { return host::check_order(session_, connection, record); },
+      [&](Connection& connection) {
+        return explained ? explain_order(session_, connection, record)
+                         : host::check_order(session_, connection, record);
+      },
       read_failed);
   metrics_.answer(report.entry, report.return_code);
-  if (explained) explain_order(session_, lease.connection(), record, report);
   return report_json(report);
 }
 

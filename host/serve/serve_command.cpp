@@ -165,8 +165,6 @@ int run_serve(std::span<const std::string> words) {
   Session session(session_options, kRsvcheck);
   session.entry(kStkavail);
   session.entry(kLococcup);
-  for (const SuiteProgram& program : {kAuxproga, kAuxprogb, kAuxprogc})
-    session.entry(program);  // asked again by the explanation (explain.h)
 
   serve::Metrics metrics;
   serve::ConnectionPool pool(session_options.connection, connections, metrics);

@@ -99,26 +99,24 @@ TEST_F(HostTest, ExplainShowsWhatDecidedTheAnswer) {
   const RunResult single_use = stockloc({"check-order", "6", "--explain"});
   EXPECT_THAT(single_use.out, HasSubstr("<<< 01501 single-use"));
   EXPECT_THAT(single_use.out,
-              HasSubstr("new: 2 lots, 1 item (PECA-A: 2 new lots, 0 stored, new item)"));
+              HasSubstr("new lots: 2 (PECA-A L1, PECA-A L2); STKAVAIL 6 PECA-A: 00340"));
   // Order 7: LOCOCCUP "F" finds stock at the single-use U02.
-  EXPECT_THAT(stockloc({"check-order", "7", "--explain"}).out,
-              HasSubstr("stored items 1; new: 1 lot, 1 item"));
-  EXPECT_THAT(stockloc({"check-order", "7", "--explain"}).out,
-              HasSubstr("LOCOCCUP F PECA-A quantity 1: 00339"));
+  const RunResult holds_stock = stockloc({"check-order", "7", "--explain"});
+  EXPECT_THAT(holds_stock.out, HasSubstr("new lots: 1 (PECA-A L1); STKAVAIL 6 PECA-A: 00340"));
+  EXPECT_THAT(holds_stock.out, HasSubstr("LOCOCCUP F PECA-A quantity 1: 00339"));
   // Order 8: a new item where two are stored and two at most may be.
   const RunResult items = stockloc({"check-order", "8", "--explain"});
-  EXPECT_THAT(items.out, HasSubstr("items S max 2"));
-  EXPECT_THAT(items.out, HasSubstr("stored items 2; new: 1 lot, 1 item"));
+  EXPECT_THAT(items.out, HasSubstr("items S max 2, lots S no maximum"));
   EXPECT_THAT(items.out, HasSubstr("LOCOCCUP I quantity 1: 01498"));
-  // Order 9: a new lot of PECA-A, which has two stored at R05 (two at most).
+  // Order 9: a new lot of PECA-A, which has stock at R05 already (two lots at most).
   const Json lots = parse_json(stockloc({"check-order", "9", "--explain", "--json"}).out);
   const Json& r05 = lots["explain"]["locations"][0];
-  EXPECT_EQ(r05["max_lots"], "2");
+  EXPECT_EQ(r05["max_lots"], 2);
+  EXPECT_EQ(r05["max_items"], nullptr);
   EXPECT_EQ(r05["new_lots"][0]["item"], "PECA-A");
-  EXPECT_EQ(r05["new_lots"][0]["lots"], 1);
-  EXPECT_EQ(r05["new_lots"][0]["stored_lots"], 2);
-  EXPECT_EQ(r05["new_lots"][0]["new_item"], false);
+  EXPECT_EQ(r05["stkavail"][0]["return_code"], "00000");
   EXPECT_EQ(r05["lococcup_checks"][0]["function"], "E");
+  EXPECT_EQ(r05["lococcup_checks"][0]["quantity"], 1);
   EXPECT_EQ(r05["lococcup_checks"][0]["return_code"], "01500");
   // The outside programs' refusals, with their answers: AUXPROGA's of an item (its code
   // stands) and of a location ("01493"), AUXPROGB's of an item at a location, AUXPROGC's.
@@ -136,10 +134,12 @@ TEST_F(HostTest, ExplainShowsWhatDecidedTheAnswer) {
     refuse_as_told(c, args, options);
     EXPECT_THAT(stockloc(args, options).out, HasSubstr(*text_shown++));
   }
-  const RunResult none = stockloc({"check-order", "99999", "--explain", "--json"});
-  EXPECT_EQ(parse_json(none.out)["explain"]["reservations"], 0);
+  const Json none = parse_json(stockloc({"check-order", "99999", "--explain", "--json"}).out);
+  EXPECT_EQ(none["explain"]["items"], Json::array());
+  EXPECT_EQ(none["notes"][0], "the order has no reservations");
   EXPECT_THAT(stockloc({"check-order", "99999", "--explain"}).out,
-              HasSubstr("0 reservation rows: the order has no reservations"));
+              HasSubstr("RSVCHECK read 0 items and 0 locations, and made 0 calls: the order has "
+                        "no reservations"));
   EXPECT_THAT(stockloc({"check-order", "--sample", "--explain"}).err,
               HasSubstr("--explain goes with one order number"));
 }

@@ -91,18 +91,25 @@ inline void expect_marks(
     std::string marked_item, marked_location, marked_check;
     for (const Json& item : explain["items"]) {
       EXPECT_TRUE(item["reserved"].is_number());
-      EXPECT_EQ(item["stkavail_return_code"], "00000");
-      if (item["failed"]) {
+      // STKAVAIL answered every item it was asked about; after an item AUXPROGA refused it
+      // was not asked.
+      EXPECT_TRUE(item["stkavail_return_code"].is_null() || item["stkavail_return_code"] == "00000")
+          << name;
+      EXPECT_TRUE(item["failed"].is_null() || item["failed"].is_string()) << name;
+      if (item["failed"].is_string()) {
         marked_item = item["item"];
-        marked_check = item["failed_check"];
+        marked_check = item["failed"];
       }
     }
     for (const Json& location : explain["locations"]) {
-      for (const char* measure : {"weight", "volume", "area"})
+      for (const char* measure : {"weight", "volume", "area"}) {
+        if (location[measure]["stored"].is_null()) continue;
         EXPECT_DOUBLE_EQ(location[measure]["total"].get<double>(),
                          location[measure]["stored"].get<double>() +
                              location[measure]["reserved"].get<double>());
-      if (!location["failed"].is_null()) {
+      }
+      EXPECT_TRUE(location["failed"].is_null() || location["failed"].is_string()) << name;
+      if (location["failed"].is_string()) {
         marked_location = location["location"];
         marked_check = location["failed"];
       }

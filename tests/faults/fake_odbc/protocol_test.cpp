@@ -485,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Protocol, AProgramThatCannotBeLoadedIsSkippedWithACode) {
   CallContext ctx(caller.params());
-  SuiteEntry<stockloc_auxprogb_fn> missing("PGMS/STK/NOSUCH.so", "NOSUCH", true);
+  SuiteEntry<stockloc_auxprogb_fn> missing("PGMS/STK/NOSUCH.so", "NOSUCH", true, true);
   ::testing::internal::CaptureStderr();
   char arg[16] = {};
   EXPECT_FALSE(call_program(ctx, missing, arg, arg, arg, arg, ctx.params.return_code,

@@ -79,8 +79,7 @@ Facts gather(Recording recording, std::string code) {
   };
 
   if (own.size() > kItemRead)
-    for (const interposer::FetchedRow& row : own[kItemRead].rows)
-    {
+    for (const interposer::FetchedRow& row : own[kItemRead].rows) {
       ItemFacts& item = f.items.emplace_back();
       item.item = column(row, 0);
       item.reserved_text = column(row, 1);

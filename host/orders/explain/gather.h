@@ -54,7 +54,7 @@ struct LocationFacts {
   std::vector<RowFacts> rows;
   const ProgramCall* auxproga = nullptr;  // about the location
   const ProgramCall* auxprogc = nullptr;
-  bool checked = false;  // its capacity check ran
+  bool checked = false;                                       // its capacity check ran
   std::vector<std::pair<std::string, std::string>> new_lots;  // (item, lot) without stock there
   std::vector<const ProgramCall*> stkavail;                   // "6" for each item of those
   std::vector<const ProgramCall*> lococcup;                   // "F", "I", "E", "1"

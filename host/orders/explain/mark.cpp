@@ -30,10 +30,14 @@ std::string own_check(std::string_view code) {
     std::string_view code, check;
   };
   static constexpr Named kChecks[] = {
-      {STOCKLOC_RC_NOT_ENOUGH_STOCK, "stock"}, {STOCKLOC_RC_LOCATION_DISABLED, "status"},
-      {STOCKLOC_RC_LOCATION_KIND_P, "kind"},   {STOCKLOC_RC_LOCATION_KIND_E, "kind"},
-      {STOCKLOC_RC_LOCATION_REJECTED, "auxproga"}, {STOCKLOC_RC_SINGLE_USE, "single_use"},
-      {STOCKLOC_RC_WEIGHT, "weight"},          {STOCKLOC_RC_VOLUME, "volume"},
+      {STOCKLOC_RC_NOT_ENOUGH_STOCK, "stock"},
+      {STOCKLOC_RC_LOCATION_DISABLED, "status"},
+      {STOCKLOC_RC_LOCATION_KIND_P, "kind"},
+      {STOCKLOC_RC_LOCATION_KIND_E, "kind"},
+      {STOCKLOC_RC_LOCATION_REJECTED, "auxproga"},
+      {STOCKLOC_RC_SINGLE_USE, "single_use"},
+      {STOCKLOC_RC_WEIGHT, "weight"},
+      {STOCKLOC_RC_VOLUME, "volume"},
       {STOCKLOC_RC_AREA, "area"},
   };
   for (const Named& n : kChecks)

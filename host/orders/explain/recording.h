@@ -26,10 +26,10 @@ namespace stockloc::host::explain {
 
 // One call of a consulted program, as the entry made it.
 struct ProgramCall {
-  std::string program;              // its entry: "STKAVAIL", "AUXPROGA", ...
+  std::string program;                // its entry: "STKAVAIL", "AUXPROGA", ...
   std::span<const ParamSpec> params;  // its parameter list (stockloc.h, stockloc_suite.h)
-  std::vector<std::string> before;  // each field of the list as passed in
-  std::vector<std::string> after;   // and as it was when the call returned
+  std::vector<std::string> before;    // each field of the list as passed in
+  std::vector<std::string> after;     // and as it was when the call returned
   int result = 0;
   std::vector<interposer::RecordedStatement> statements;  // what it ran, in the order dropped
 

@@ -14,7 +14,9 @@ std::string measure(Decimal value) { return decimal_text(value, STOCKLOC_MEASURE
 Json measure_json(Decimal value) { return json_number(measure(value)); }
 Json maximum_json(Decimal value) { return value.is_zero() ? Json(nullptr) : measure_json(value); }
 std::string whole(Decimal value) { return decimal_text(value, 0); }
-Json count_json(Decimal value) { return value.is_zero() ? Json(nullptr) : json_number(whole(value)); }
+Json count_json(Decimal value) {
+  return value.is_zero() ? Json(nullptr) : json_number(whole(value));
+}
 
 std::string trimmed(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');
@@ -43,9 +45,8 @@ struct Asked {
   std::string function, item, quantity, code;
 };
 Asked asked(const ProgramCall& call) {
-  const Decimal quantity = field_rules::read_digits(call.in("quantity").data(),
-                                                    call.in("quantity").size(),
-                                                    STOCKLOC_MEASURE_DECIMALS, true);
+  const Decimal quantity = field_rules::read_digits(
+      call.in("quantity").data(), call.in("quantity").size(), STOCKLOC_MEASURE_DECIMALS, true);
   return {std::string(call.in("function_code")), trimmed(call.in("item_code")), whole(quantity),
           std::string(call.code_after())};
 }
@@ -84,10 +85,10 @@ std::string render_text(const Facts& facts, const Mark& mark) {
   const std::string& code = facts.code;
   text << "  explain: RSVCHECK read " << facts.items.size() << " item"
        << (facts.items.size() == 1 ? "" : "s") << " and " << facts.locations.size() << " location"
-       << (facts.locations.size() == 1 ? "" : "s") << ", and made "
-       << facts.recording.calls.size() << " call" << (facts.recording.calls.size() == 1 ? "" : "s")
+       << (facts.locations.size() == 1 ? "" : "s") << ", and made " << facts.recording.calls.size()
+       << " call" << (facts.recording.calls.size() == 1 ? "" : "s")
        << (facts.items.empty() && facts.failed_reads.empty() ? ": the order has no reservations"
-                                                               : "")
+                                                             : "")
        << "\n";
   for (std::size_t n = 0; n < facts.items.size(); ++n) {
     const ItemFacts& item = facts.items[n];
@@ -201,7 +202,8 @@ Json render_json(const Facts& facts, const Mark& mark) {
                       {"weight", measure_json(r.weight)},
                       {"volume", measure_json(r.volume)},
                       {"area", measure_json(r.area)}});
-      if (r.auxprogb) auxprogb.push_back({{"item", r.item}, {"return_code", code_json(r.auxprogb)}});
+      if (r.auxprogb)
+        auxprogb.push_back({{"item", r.item}, {"return_code", code_json(r.auxprogb)}});
     }
     Json new_lots = Json::array();
     for (const auto& [item, lot] : l.new_lots) new_lots.push_back({{"item", item}, {"lot", lot}});

@@ -13,10 +13,6 @@ namespace stockloc::host::explain {
 
 namespace {
 
-std::string trimmed(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
-}
 std::string trimmed_value(const std::optional<std::string>& value) {
   return value ? trimmed(std::string_view(*value)) : std::string();
 }
@@ -53,6 +49,11 @@ constexpr std::size_t kItemRead = 0, kLocationRead = 1, kFirstNewLotRead = 2;
 constexpr std::string_view kStockTotal = "SELECT SUM(AESTQ_QTD_ESTOQUE) FROM ";
 
 }  // namespace
+
+std::string trimmed(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
 
 Decimal digits_value(std::string_view field, int decimals) {
   return field_rules::read_digits(field.data(), field.size(), decimals, false);

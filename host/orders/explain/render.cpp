@@ -18,11 +18,6 @@ Json count_json(Decimal value) {
   return value.is_zero() ? Json(nullptr) : json_number(whole(value));
 }
 
-std::string trimmed(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
-}
-
 Json code_json(const ProgramCall* call) {
   return call ? Json(std::string(call->code_after())) : Json(nullptr);
 }

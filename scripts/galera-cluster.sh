@@ -17,6 +17,14 @@
 #                                           all three (the driver connects to the first that
 #                                           answers)
 #   scripts/galera-cluster.sh kill DIR N    kill node N (SIGKILL): a node lost
+#   scripts/galera-cluster.sh cut DIR N     cut node N off from the others (nftables, on the
+#                                           loopback interface only): its group communication
+#                                           port and its own connections to the others' ports
+#                                           drop every packet, and no new connection reaches
+#                                           those ports; its SQL port stays open, so clients
+#                                           still reach a node that soon leaves the Primary
+#                                           component
+#   scripts/galera-cluster.sh heal DIR      take the cut away again
 #   scripts/galera-cluster.sh stop DIR [N]  stop node N, or every node
 #   scripts/galera-cluster.sh status DIR    one line per node (running, state, cluster size);
 #                                           exit 0 when all three are Synced and Primary
@@ -31,7 +39,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
-    echo "usage: $0 start DIR | kill DIR N | stop DIR [N] | status DIR" >&2
+    echo "usage: $0 start DIR | kill DIR N | cut DIR N | heal DIR | stop DIR [N] | status DIR" >&2
     exit 2
 }
 
@@ -228,7 +236,47 @@ start_cluster() {
     echo "$first" | sed "s/Server=127\.0\.0\.1;Port=[0-9]*/Server=$list/"
 }
 
+# The nftables table of the cut, named after the cluster's ports so that clusters never meet.
+cut_table() { echo "stockloc_galera_$(sed -n 's/^gcomm=//p' "$dir/ports")"; }
+
+cut_node() {
+    local n=$1 gcomm pid others="" m own own_rules=""
+    gcomm=$(sed -n 's/^gcomm=//p' "$dir/ports")
+    for m in "${nodes[@]}"; do ((m == n)) || others+="${others:+, }$((gcomm + m - 1))"; done
+    pid=$(cat "$(node_dir "$n")/mariadb.pid")
+    # The node's own connections to the others' ports: their local (ephemeral) ports.
+    own=$(ss -tnpH state established | awk -v pid="pid=$pid," -v others=",${others// /}," '
+        index($0, pid) { n = split($4, peer, ":"); m = split($3, mine, ":")
+                         if (index(others, "," peer[n] ",")) print mine[m] }' |
+        sort -u | paste -sd, - | sed 's/,/, /g')
+    if [[ -n $own ]]; then
+        own_rules="iif \"lo\" tcp sport { $own } drop
+        iif \"lo\" tcp dport { $own } drop"
+    fi
+    log "cutting node $n off (port $((gcomm + n - 1)), its connections from ${own:-no port})"
+    nft -f - <<EOF
+table inet $(cut_table) {
+    chain input {
+        type filter hook input priority -10; policy accept;
+        iif "lo" tcp dport $((gcomm + n - 1)) drop
+        iif "lo" tcp sport $((gcomm + n - 1)) drop
+        $own_rules
+        iif "lo" tcp dport { $others } ct state new drop
+    }
+}
+EOF
+}
+
 case $command in
+cut)
+    [[ $# -eq 3 ]] || usage
+    running "$3" || { log "node $3 is not running"; exit 1; }
+    cut_node "$3"
+    ;;
+heal)
+    [[ $# -eq 2 ]] || usage
+    nft delete table inet "$(cut_table)" 2>/dev/null || true
+    ;;
 start)
     [[ $# -eq 2 ]] || usage
     start_cluster

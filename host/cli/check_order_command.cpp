@@ -7,6 +7,7 @@
 // invalid line counts as not "00000"). The sample: every order of the sample data set with the
 // request it is made for, 0 when each answered the code it is made to show.
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,10 @@ const std::vector<OptionSpec> kListOptions = {
      "item,lot,location,quantity or as a JSON object with those members, in place of the "
      "stored ones; nothing is stored (ORDER, when given, is the draft's order number)"},
     {"max-rows", "N", "with --rows: the most rows a draft may hold (default 10000)"},
+    {"reconnect-for", "SECONDS",
+     "with a list: how long a connection that was lost, or whose server cannot serve, is tried "
+     "again, to the next host of the connection string first (default 60); then the batch "
+     "stops with exit status 3, the orders not checked listed"},
 };
 
 // The request fields: every option of RSVCHECK's table.
@@ -145,12 +150,14 @@ CallReport list_columns(const FieldRecord& request) {
 }
 
 // Checks the items `next` gives on `jobs` connections; the exit status.
-int run_list(Session& session, std::optional<std::size_t> jobs, std::optional<std::size_t> total,
+int run_list(Session& session, std::optional<std::size_t> jobs,
+             std::optional<std::chrono::seconds> reconnect_for, std::optional<std::size_t> total,
              const FieldRecord& request, const std::function<std::optional<BatchItem>()>& next,
              const std::optional<std::string>& fail_list, bool sample) {
   BatchSettings settings;
   settings.jobs = jobs ? *jobs : default_jobs(session.connection());
   if (total) settings.jobs = std::max<std::size_t>(1, std::min(settings.jobs, *total));
+  if (reconnect_for) settings.reconnect_for = *reconnect_for;
   OrderTable table(std::cout, session.format(), session.quiet(), total, list_columns(request));
   const BatchOutcome outcome =
       run_batch(session, settings, next, [&](const BatchItem& item, const CallReport* report) {
@@ -202,6 +209,12 @@ int run_check_order(std::span<const std::string> words) {
       usage_error("--jobs goes with a list of orders (--orders or --sample)");
     jobs = static_cast<std::size_t>(whole_number_option("jobs", *value, 1, 1000));
   }
+  std::optional<std::chrono::seconds> reconnect_for;
+  if (const auto value = arguments->value("reconnect-for")) {
+    if (positional.size() == 1)
+      usage_error("--reconnect-for goes with a list of orders (--orders or --sample)");
+    reconnect_for = std::chrono::seconds(whole_number_option("reconnect-for", *value, 0, 86400));
+  }
 
   FieldRecord request(kRsvcheckEntry.fields);
   read_fields(request, *arguments);
@@ -228,7 +241,7 @@ int run_check_order(std::span<const std::string> words) {
     const std::size_t total = items.size();
     std::size_t at = 0;
     return run_list(
-        session, jobs, total, request,
+        session, jobs, reconnect_for, total, request,
         [&]() -> std::optional<BatchItem> {
           if (at == items.size()) return std::nullopt;
           return std::move(items[at++]);
@@ -238,8 +251,8 @@ int run_check_order(std::span<const std::string> words) {
   if (list) {
     std::size_t line = 0;
     return run_list(
-        session, jobs, lines, request, [&] { return next_order(*in, line, request); }, fail_list,
-        false);
+        session, jobs, reconnect_for, lines, request,
+        [&] { return next_order(*in, line, request); }, fail_list, false);
   }
 
   CallReport report;

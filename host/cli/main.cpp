@@ -11,6 +11,7 @@
 #include "host/calls/failure.h"
 #include "host/cli/commands.h"
 #include "host/cli/session_options.h"
+#include "host/session/node_refusal.h"
 #include "host/session/session.h"
 
 namespace {
@@ -66,6 +67,7 @@ int run(std::vector<std::string> words, std::string& help_hint) {
 
 int main(int argc, char** argv) {
   std::string help_hint = "stockloc --help";
+  watch_node_refusals();  // before any trace or connection
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc), help_hint);
   } catch (const Failure& failure) {

@@ -17,7 +17,7 @@ namespace stockloc::host {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ReconnectClock;
 
 // What a worker made of an item.
 struct BatchResult {
@@ -41,7 +41,7 @@ class Batch : public std::enable_shared_from_this<Batch> {
       : session_(session),
         settings_(settings),
         reconnector_(session.options().connection,
-                     {.tries = settings.reconnect_tries,
+                     {.budget = settings.reconnect_for,
                       .first_pause = std::chrono::milliseconds(250),
                       .longest_pause = std::chrono::milliseconds(4000)}) {}
 
@@ -55,7 +55,7 @@ class Batch : public std::enable_shared_from_this<Batch> {
   // The order checked on `connection`, reconnecting when the connection is lost; nothing
   // when it cannot reconnect or when the worker was given up on.
   std::optional<CallReport> check(std::unique_ptr<Connection>& connection, Job& job);
-  std::unique_ptr<Connection> reconnect();
+  std::unique_ptr<Connection> reconnect(std::optional<Clock::time_point> lost_since);
   void stop(const std::string& reason);
   // Gives up on every call that has run past settings_.call_limit: its item goes back to the
   // front of the queue, once more for each time, and a worker on a new connection takes the
@@ -76,7 +76,7 @@ class Batch : public std::enable_shared_from_this<Batch> {
   bool stopped_ = false;
   std::string reason_;
   std::vector<std::pair<std::thread, std::shared_ptr<Job>>> workers_;
-  std::map<std::size_t, std::size_t> stalls_;  // item index: calls given up on
+  std::map<std::size_t, Clock::time_point> stalls_;  // item index: its first call given up on
 };
 
 void Batch::read(const std::function<std::optional<BatchItem>()>& next) {
@@ -109,14 +109,17 @@ void Batch::stop(const std::string& reason) {
   changed_.notify_all();
 }
 
-std::unique_ptr<Connection> Batch::reconnect() {
-  Reopened reopened = reconnector_.open([&](std::chrono::milliseconds pause) {
-    std::unique_lock lock(mutex_);
-    return !changed_.wait_for(lock, pause, [&] { return stopped_; });
-  });
+std::unique_ptr<Connection> Batch::reconnect(std::optional<Clock::time_point> lost_since) {
+  Reopened reopened = reconnector_.open(
+      [&](std::chrono::milliseconds pause) {
+        std::unique_lock lock(mutex_);
+        return !changed_.wait_for(lock, pause, [&] { return stopped_; });
+      },
+      lost_since);
   if (!reopened.connection && !reopened.abandoned)
-    stop("the database cannot be reached again after " + std::to_string(settings_.reconnect_tries) +
-         " attempts to reconnect: " + reopened.error);
+    stop("the database cannot be reached again within " +
+         std::to_string(settings_.reconnect_for.count()) +
+         " s (--reconnect-for): " + reopened.error);
   return std::move(reopened.connection);
 }
 
@@ -140,10 +143,10 @@ std::optional<CallReport> Batch::check(std::unique_ptr<Connection>& connection, 
         return check_order(session_, on, *item.record);
       },
       read_failed,
-      [&]() -> Connection* {
+      [&](std::optional<Clock::time_point> lost_since) -> Connection* {
         if (call_ended()) return nullptr;
         connection.reset();
-        connection = reconnect();
+        connection = reconnect(lost_since);
         return connection.get();
       });
   if (call_ended()) return std::nullopt;
@@ -197,10 +200,12 @@ void Batch::abandon_stalled_calls() {
     if (job.abandoned || !job.calling || now - *job.calling < *settings_.call_limit) continue;
     job.abandoned = true;
     const BatchItem& item = *job.item;
-    if (++stalls_[job.index] > settings_.reconnect_tries && !stopped_) {
+    const auto [first, inserted] = stalls_.try_emplace(job.index, now);
+    if (!inserted && now - first->second >= settings_.reconnect_for && !stopped_) {
       stopped_ = true;
       reason_ = "the check of order " + item.text + " did not return within " +
-                std::to_string(settings_.call_limit->count()) + " ms, again each time";
+                std::to_string(settings_.call_limit->count()) + " ms, again each time for " +
+                std::to_string(settings_.reconnect_for.count()) + " s (--reconnect-for)";
     }
     queue_.emplace_front(job.index, item);
     start_worker(nullptr);  // connects when it takes the item

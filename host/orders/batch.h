@@ -17,7 +17,8 @@
 // psqlODBC's query timeout is the server's statement_timeout). A check whose call has run
 // for twice the timeout is given up on as a lost connection: its order goes to a worker on a
 // new connection and is checked again there, and the worker left waiting never reports it;
-// an order whose check stalls each time stops the batch as a lost server does.
+// an order whose check still stalls after the reconnect budget stops the batch as a lost
+// server does.
 #pragma once
 
 #include <chrono>
@@ -51,7 +52,10 @@ struct BatchOutcome {
 
 struct BatchSettings {
   std::size_t jobs = 1;
-  std::size_t reconnect_tries = 6;  // pauses of 0.25, 0.5, 1, 2, 4, 4 s: about 12 s in all
+  // --reconnect-for: how long a lost connection is tried again (reconnect.h), with pauses
+  // of 0.25, 0.5, 1, 2 s and then 4 s between the attempts; and how long an order whose
+  // check stalls again each time is given new connections.
+  std::chrono::seconds reconnect_for{60};
   // How long a call may run before it is given up on; none: calls are waited for. Without
   // one, run_batch takes twice the session's --timeout, if it has one.
   std::optional<std::chrono::milliseconds> call_limit = {};

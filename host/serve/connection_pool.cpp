@@ -12,7 +12,7 @@ ConnectionPool::ConnectionPool(ConnectionOptions options, std::size_t size, Metr
       metrics_(metrics),
       slots_(size),
       leased_(size, false),
-      reconnector_(std::move(options), {.tries = 1}) {
+      reconnector_(std::move(options), {}) {
   for (auto& slot : slots_) {
     try {
       slot = open();

@@ -81,7 +81,7 @@ class ConnectionPool {
   template <class Call, class Failed>
   auto call_with_retry(Lease& lease, Call call, Failed failed) {
     auto retried = reconnector_.call(&lease.connection(), call, failed,
-                                     [&]() -> Connection* { return &lease.reconnect(); });
+                                     [&](auto) -> Connection* { return &lease.reconnect(); });
     if (!retried.answer) throw DatabaseUnavailable("the connection was lost again");
     return std::move(*retried.answer);
   }

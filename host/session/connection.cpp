@@ -9,6 +9,7 @@
 #include "db/connection_string.h"
 #include "host/calls/failure.h"
 #include "host/session/embedded_database.h"
+#include "host/session/node_refusal.h"
 #include "host/session/trace.h"
 
 namespace stockloc::host {
@@ -66,6 +67,17 @@ std::string rotated(std::string connection, std::size_t attempt) {
   return connection;
 }
 
+// Whether the server is a node of a Galera cluster: wsrep_on, which a server built without
+// it does not know.
+bool wsrep_on(SQLHDBC dbc) {
+  try {
+    const db::Rows rows = db::query(dbc, "SELECT @@GLOBAL.wsrep_on");
+    return !rows.empty() && !rows[0].empty() && rows[0][0] == "1";
+  } catch (const db::Error&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 void prepare_connection(SQLHDBC dbc, std::optional<db::Engine> engine,
@@ -110,6 +122,7 @@ Connection::Connection(const ConnectionOptions& options, std::size_t attempt) {
     } catch (const db::Error&) {
       engine_.reset();  // an engine the loader does not know: no session settings
     }
+    if (engine_ == db::Engine::mariadb) galera_ = wsrep_on(connection_->dbc());
     if (StatementTrace* trace = active_trace()) trace->note("connected: " + description_);
     // The embedded file is ours: one that is damaged anywhere is said so here, not taken for
     // a failed read of every check; first, so that a lock held by another process is waited
@@ -138,14 +151,26 @@ Connection::Connection(const ConnectionOptions& options, std::size_t attempt) {
 }
 
 bool Connection::lost() const {
+  if (take_node_refusal()) return true;
   SQLUINTEGER dead = SQL_CD_FALSE;
   if (SQLGetConnectAttr(connection_->dbc(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr) ==
           SQL_SUCCESS &&
       dead == SQL_CD_TRUE)
     return true;
   try {
-    db::query(connection_->dbc(), "SELECT 1");
-    return false;
+    if (!galera_) {
+      db::query(connection_->dbc(), "SELECT 1");
+      return false;
+    }
+    bool ready = false, primary = false;
+    for (const auto& row : db::query(connection_->dbc(),
+                                     "SHOW GLOBAL STATUS WHERE Variable_name IN "
+                                     "('wsrep_ready', 'wsrep_cluster_status')")) {
+      if (row.size() < 2 || !row[0] || !row[1]) continue;
+      if (*row[0] == "wsrep_ready") ready = *row[1] == "ON";
+      if (*row[0] == "wsrep_cluster_status") primary = *row[1] == "Primary";
+    }
+    return !(ready && primary);
   } catch (const db::Error&) {
     return true;
   }

@@ -54,9 +54,15 @@ class Connection {
   // What the connection reaches, for messages (a password shown as "***").
   const std::string& description() const { return description_; }
 
-  // Whether the connection is gone: the driver says it is dead (SQL_ATTR_CONNECTION_DEAD;
-  // psqlODBC and MariaDB's driver say so after a call failed with a lost server), or a
-  // "SELECT 1" on it fails.
+  // Whether the connection is gone, or as good as gone because its server cannot serve a
+  // read: a statement of this thread on it was refused so since the last call under the
+  // reconnect rule (node_refusal.h), the driver says it is dead (SQL_ATTR_CONNECTION_DEAD;
+  // psqlODBC and MariaDB's driver say so after a call failed with a lost server), or the probe
+  // of what a read needs fails. The probe: on a Galera node (wsrep_on) that the node is ready
+  // (wsrep_ready) and in the Primary component (wsrep_cluster_status), which a node cut off
+  // from the others is not though it still answers "SELECT 1"; a SHOW that, like a read,
+  // waits under the session's wsrep_sync_wait and fails where a read times out; elsewhere
+  // "SELECT 1".
   bool lost() const;
   // How many more connections the server accepts (PostgreSQL, MariaDB), or nothing when it
   // sets no limit or does not say.
@@ -65,6 +71,7 @@ class Connection {
  private:
   std::optional<db::Connection> connection_;
   std::optional<db::Engine> engine_;
+  bool galera_ = false;  // a node of a MariaDB Galera cluster (wsrep_on)
   std::string description_;
 };
 

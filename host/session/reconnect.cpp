@@ -9,10 +9,12 @@ namespace stockloc::host {
 
 bool read_failed(const CallReport& report) { return report.return_code == STOCKLOC_RC_READ_FAILED; }
 
-Reopened Reconnector::open(const Wait& wait) {
+Reopened Reconnector::open(const Wait& wait, std::optional<ReconnectClock::time_point> lost_since) {
+  const ReconnectClock::time_point since = lost_since.value_or(ReconnectClock::now());
   Reopened reopened;
   std::chrono::milliseconds pause = settings_.first_pause;
-  for (std::size_t attempt = 0; attempt < settings_.tries; ++attempt) {
+  for (bool first = true;; first = false) {
+    if (!first && ReconnectClock::now() + pause - since > settings_.budget) return reopened;
     if (wait && !wait(pause)) {
       reopened.abandoned = true;
       return reopened;
@@ -29,7 +31,6 @@ Reopened Reconnector::open(const Wait& wait) {
       reopened.error = e.what();
     }
   }
-  return reopened;
 }
 
 }  // namespace stockloc::host

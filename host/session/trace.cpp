@@ -76,7 +76,7 @@ int create_trace_file(const std::string& option, const std::string& path) {
 
 class StatementTrace::Writer final : public interposer::StatementSink {
  public:
-  explicit Writer(int fd) : file_(fdopen(fd, "w")), recorder_(interposer::driver_manager(), *this) {
+  explicit Writer(int fd) : file_(fdopen(fd, "w")), recorder_(interposer::installed(), *this) {
     if (!file_) {
       close(fd);
       usage_error("--trace: cannot write the trace");

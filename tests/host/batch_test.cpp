@@ -177,9 +177,10 @@ TEST_F(ServerLossTest, ARestartIsReconnectedAndAServerThatStaysAwayEndsTheBatch)
     EXPECT_EQ(lines[i]["return_code"], expected[order]) << "order " << order << " line " << i;
   }
 
-  // A server that does not come back: exit status 3, the orders not checked listed.
-  Process lost({STOCKLOC_EXE, "check-order", "--orders", "-", "--json", "--jobs", "2", "--connect",
-                connect_},
+  // A server that does not come back within --reconnect-for: exit status 3, the orders not
+  // checked listed.
+  Process lost({STOCKLOC_EXE, "check-order", "--orders", "-", "--json", "--jobs", "2",
+                "--reconnect-for", "2", "--connect", connect_},
                {{"STOCKLOC_HOME", home().string()}});
   lost.write("1\n2\n3\n");
   ASSERT_EQ(lost.lines(3).size(), 3u);
@@ -189,7 +190,7 @@ TEST_F(ServerLossTest, ARestartIsReconnectedAndAServerThatStaysAwayEndsTheBatch)
   EXPECT_EQ(stopped.status, 3) << stopped.out << stopped.err;
   const std::vector<Json> answered = results(stopped.out);
   ASSERT_EQ(answered.size(), 3u);  // nothing for the orders after the loss, not even "09999"
-  EXPECT_THAT(stopped.err, HasSubstr("cannot be reached"));
+  EXPECT_THAT(stopped.err, HasSubstr("cannot be reached again within 2 s"));
   EXPECT_THAT(stopped.err, HasSubstr("3 orders not checked: 0000000004 0000000005 0000000006"));
 }
 

@@ -5,7 +5,8 @@
 #                                   library, unixODBC and the SQLite driver
 #   scripts/install-deps.sh         all of that and what the tests need: the PostgreSQL and
 #                                   MariaDB servers and drivers, the test and benchmark
-#                                   libraries, clang (fuzzing, formatting), valgrind, gnuplot
+#                                   libraries, clang (fuzzing, formatting), valgrind, gnuplot,
+#                                   nftables (a Galera node cut off)
 set -euo pipefail
 
 packages=(
@@ -14,7 +15,7 @@ packages=(
 )
 if [ "${1:-test}" != main ]; then
   packages+=(
-    odbc-postgresql odbc-mariadb postgresql mariadb-server galera-4 rsync pgpool2
+    odbc-postgresql odbc-mariadb postgresql mariadb-server galera-4 rsync pgpool2 nftables
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     gnuplot-nox valgrind clang libclang-rt-14-dev clang-format
     dpkg-dev lintian

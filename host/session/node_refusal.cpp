@@ -38,7 +38,9 @@ class RefusalWatch final : public interposer::LayerWrapper {
   SQLRETURN exec_direct(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) override {
     return noted(statement, target().exec_direct(statement, text, length));
   }
-  SQLRETURN fetch(SQLHSTMT statement) override { return noted(statement, target().fetch(statement)); }
+  SQLRETURN fetch(SQLHSTMT statement) override {
+    return noted(statement, target().fetch(statement));
+  }
 
  private:
   static SQLRETURN noted(SQLHSTMT statement, SQLRETURN rc) {

@@ -2,6 +2,10 @@
 # Batches that lose their node, on the clusters of a test run (scripts/test.sh runs this last,
 # since it kills nodes):
 #
+#   0. Galera: a batch on a string that names all three nodes, node 3 first; node 3 is cut off
+#      from the others (nftables) in the middle and leaves the Primary component, still taking
+#      connections and refusing every read. The batch moves to the other nodes and finishes:
+#      every order answered once, right.
 #   1. Galera: a batch on the string that names all three nodes, node 1 first; node 1 is killed
 #      in the middle. The batch connects again to another node and finishes: every order
 #      answered once, each with the answer it has on a node that was never lost.
@@ -31,7 +35,7 @@ stockloc=$1
 galera_dir=$2
 pg_dir=$3
 work=$(mktemp -d /tmp/stockloc-node-loss.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap '"$scripts/galera-cluster.sh" heal "$galera_dir"; rm -rf "$work"' EXIT
 generate=$(dirname "$stockloc")/bench/stockloc_generate
 failures=0
 
@@ -101,6 +105,33 @@ answers "$work/pg.ref.out" >"$work/pg.ref"
 cmp -s "$work/galera.ref" "$work/pg.ref" || fail "Galera and PostgreSQL answer the data set differently"
 grep -q ' 09999$' "$work/galera.ref" && fail "the reference batch holds failed reads"
 
+# 0. A Galera node cut off. The list goes through a pipe: its first half is answered on node 3,
+# the second half is written once node 3 has left the Primary component.
+galera_node3_first=$(sed 's/Server=\([^,;]*\),\([^,;]*\),\([^,;]*\)/Server=\3,\1,\2/' <<<"${galera[3]}")
+mkfifo "$work/galera-cut.in"
+timeout 120 "$stockloc" check-order --orders - --connect "$galera_node3_first" --jobs 4 \
+    <"$work/galera-cut.in" >"$work/galera-cut.out" 2>"$work/galera-cut.err" &
+batch_pid=$!
+exec 7>"$work/galera-cut.in"
+head -n $((batch_lines / 2)) "$work/batch" >&7
+for _ in $(seq 1 600); do
+    (($(answers "$work/galera-cut.out" | wc -l) >= batch_lines / 2)) && break
+    sleep 0.05
+done
+"$scripts/galera-cluster.sh" cut "$galera_dir" 3
+for _ in $(seq 1 300); do
+    [[ $("$scripts/galera-cluster.sh" status "$galera_dir" 2>/dev/null || true) == *"node3: running, "*", non-Primary"* ]] && break
+    sleep 0.1
+done
+tail -n +$((batch_lines / 2 + 1)) "$work/batch" >&7
+exec 7>&-
+finish
+"$scripts/galera-cluster.sh" heal "$galera_dir"
+expect_all galera-cut "$work/galera.ref"
+grep -q 'native 1047' "$work/galera-cut.err" ||
+    fail "galera-cut: the batch never met node 3 out of the Primary component"
+"$scripts/galera-cluster.sh" start "$galera_dir" >/dev/null 2>&1
+
 # 1. One Galera node lost.
 run galera-one "${galera[3]}"
 wait_for_quarter galera-one
@@ -109,7 +140,7 @@ finish
 expect_all galera-one "$work/galera.ref"
 
 # 2. No node left in the Primary component.
-run galera-none "${galera[3]}"
+run galera-none "${galera[3]}" --reconnect-for 10
 wait_for_quarter galera-none
 "$scripts/galera-cluster.sh" kill "$galera_dir" 2
 "$scripts/galera-cluster.sh" kill "$galera_dir" 3
@@ -179,4 +210,4 @@ if ((failures)); then
     log "$failures failed"
     exit 1
 fi
-log "5 batches lost their node or a statement and answered every order right, one stopped with the orders it did not check listed"
+log "6 batches lost their node or a statement and answered every order right, one stopped with the orders it did not check listed"

@@ -123,6 +123,24 @@ TEST_F(InterposerTest, ForwardsEveryCallAndCountsCallsAndStatements) {
   EXPECT_EQ(counter.total_calls(), 9u);
 }
 
+TEST_F(InterposerTest, AThreadsLayerSeesThatThreadsCallsOverTheProcesssLayer) {
+  CallCounter process(driver_manager());
+  ScopedLayer for_the_process(process);
+  CallCounter own(installed());
+  {
+    ScopedThreadLayer on_this_thread(own);
+    select_from("a");
+    // Another thread, while this one's layer is installed, goes through the process's only.
+    std::thread other([&] { select_from("b"); });
+    other.join();
+  }
+  EXPECT_EQ(own.total_calls(), 9u);
+  EXPECT_EQ(process.total_calls(), 9u + 8u);
+  select_from("c");
+  EXPECT_EQ(own.total_calls(), 9u);
+  EXPECT_EQ(process.total_calls(), 9u + 8u + 7u);
+}
+
 TEST_F(InterposerTest, BooksAProgramCallApartFromTheOdbcCallsItMakes) {
   CallCounter counter(driver_manager());
   CallTimer timer(counter);

@@ -1,7 +1,6 @@
 // The read of the (item, lot) pairs an order reserves at one location that have no stock
-// record there: what makes a lot, and maybe an item, new at the location. RSVCHECK runs it for
-// its capacity checks and `stockloc check-order --explain` shows its rows, so the one
-// statement lives here. Each value is bound with the width of its field.
+// record there: what makes a lot, and maybe an item, new at the location, for the capacity
+// checks. Each value is bound with the width of its field.
 #pragma once
 
 #include <string_view>

@@ -2,7 +2,7 @@
 # Installs the Debian packages that stockloc needs (as root).
 #   scripts/install-deps.sh main    what the main job needs to build and run stockloc on the
 #                                   embedded SQLite database: the build tools, the JSON
-#                                   library, unixODBC and the SQLite driver
+#                                   library, Boost (Beast, Asio), unixODBC and the SQLite driver
 #   scripts/install-deps.sh         all of that and what the tests need: the PostgreSQL and
 #                                   MariaDB servers and drivers, the test and benchmark
 #                                   libraries, clang (fuzzing, formatting), valgrind, gnuplot,
@@ -10,13 +10,13 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config nlohmann-json3-dev libcpp-httplib-dev
+  build-essential cmake pkg-config nlohmann-json3-dev libboost-dev
   unixodbc unixodbc-dev libsqliteodbc
 )
 if [ "${1:-test}" != main ]; then
   packages+=(
     odbc-postgresql odbc-mariadb postgresql mariadb-server galera-4 rsync pgpool2 nftables
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
     gnuplot-nox valgrind clang libclang-rt-14-dev clang-format
     dpkg-dev lintian
     chromium chromium-driver python3-selenium wrk

@@ -1,268 +1,164 @@
 #include "host/serve/http_service.h"
 
-#include <httplib.h>
-
-#include <functional>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <iostream>
-#include <set>
 
 #include "host/calls/failure.h"
-#include "host/serve/assets.h"
-#include "host/serve/problem.h"
+#include "host/serve/http_connection.h"
 
 namespace stockloc::host::serve {
 
-namespace {
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
 
-using Clock = std::chrono::steady_clock;
-using Route = nlohmann::ordered_json (Api::*)(const nlohmann::ordered_json&, Api::Deadline);
-
-// The routes the service answers; any other path is counted as "other".
-const std::set<std::string, std::less<>> kRoutes = {"/",
-                                                    "/healthz",
-                                                    "/readyz",
-                                                    "/metrics",
-                                                    "/openapi.json",
-                                                    "/v1/check-order",
-                                                    "/v1/check-orders",
-                                                    "/v1/check-draft",
-                                                    "/v1/occupancy",
-                                                    "/v1/stock"};
-
-std::string route_label(const std::string& path) { return kRoutes.contains(path) ? path : "other"; }
-
-// When the request on this thread began (its head read), for the latency of its answer.
-thread_local std::optional<Clock::time_point> request_start;
-
-void no_store(httplib::Response& response) {
-  response.set_header("Cache-Control", "no-store");
-  response.set_header("X-Content-Type-Options", "nosniff");
-}
-
-void send_json(httplib::Response& response, const nlohmann::ordered_json& body) {
-  response.status = 200;
-  response.set_content(body.dump(), "application/json");
-}
-
-Problem unauthorized() {
-  return Problem(401, problem_type::kUnauthorized, "A bearer token is needed",
-                 "send the service's token as \"Authorization: Bearer TOKEN\"");
-}
-
-// The problem for an answer the routes did not write themselves.
-Problem problem_of_status(int status) {
-  switch (status) {
-    case 404:
-      return Problem(404, problem_type::kNotFound, "No such resource",
-                     "the service answers /, /healthz, /readyz, /metrics, /openapi.json and "
-                     "POST /v1/check-order, /v1/check-orders, /v1/check-draft, /v1/occupancy, "
-                     "/v1/stock");
-    case 413:
-      return Problem(413, problem_type::kTooLarge, "The request body is too large",
-                     "the body is larger than the service takes");
-    case 400:
-      return invalid_body("the request cannot be read as HTTP");
-    default:
-      return Problem(status, "about:blank", "The request cannot be answered",
-                     "HTTP status " + std::to_string(status));
-  }
-}
-
-}  // namespace
+struct HttpService::Listener {
+  explicit Listener(net::io_context& io) : acceptor(net::make_strand(io)), pause(io) {}
+  tcp::acceptor acceptor;
+  net::steady_timer pause;  // after an accept failed for want of descriptors
+  bool warned = false;
+};
 
 HttpService::HttpService(ServiceSettings settings, Api& api, Metrics& metrics)
     : settings_(std::move(settings)),
-      api_(api),
       metrics_(metrics),
-      server_(std::make_unique<httplib::Server>()) {
-  httplib::Server& server = *server_;
-  const std::size_t workers = settings_.limits.concurrent_requests;
-  server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-  server.set_payload_max_length(settings_.limits.body_bytes);
-  server.set_read_timeout(5, 0);
-  server.set_write_timeout(5, 0);
-  server.set_keep_alive_timeout(2);
-  server.set_keep_alive_max_count(1000);
-  server.set_tcp_nodelay(true);
-  // The library's own options, and the listening socket kept to widen its backlog once bound.
-  server.set_socket_options([this](socket_t socket) {
-    httplib::default_socket_options(socket);
-    listening_socket_ = socket;
-  });  // an answer goes out whole at once, not after a delayed ACK
-
-  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-    request_start = Clock::now();
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  // Answers the routes did not write (404, 413, a request that is not HTTP), counted here;
-  // the routes count their own.
-  server.set_error_handler(httplib::Server::HandlerWithResponse(
-      [this](const httplib::Request& request, httplib::Response& response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        send(response, problem_of_status(response.status));
-        count(request, response);
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-  server.set_exception_handler([this](const httplib::Request& request, httplib::Response& response,
-                                      std::exception_ptr error) {
-    try {
-      if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      std::cerr << "stockloc serve: " << e.what() << "\n";
-    } catch (...) {
-    }
-    send(response, Problem(500, problem_type::kInternal, "Internal error",
-                           "the service could not answer; its log says why"));
-    count(request, response);
-  });
-  add_routes();
-}
-
-// Counted before the answer is sent, so that a client that has its answer finds it counted.
-void HttpService::count(const httplib::Request& request, const httplib::Response& response) {
-  const auto latency = request_start ? Clock::now() - *request_start : Clock::duration{};
-  request_start.reset();
-  metrics_.request(route_label(request.path), response.status, latency);
-}
+      routes_(api, metrics),
+      head_rules_{.body_bytes = settings_.limits.body_bytes,
+                  .check_host = !loopback_hosts(settings_.address, "").empty(),
+                  .allowed_hosts = loopback_hosts(settings_.address, settings_.allowed_hosts),
+                  .token = settings_.token},
+      io_(std::make_unique<net::io_context>(static_cast<int>(settings_.io_threads))),
+      listener_(std::make_unique<Listener>(*io_)),
+      workers_(settings_.limits.concurrent_requests, settings_.limits.queue_time, metrics) {}
 
 HttpService::~HttpService() = default;
 
-void HttpService::add_routes() {
-  // Every route counts its answer.
-  auto counted = [this](httplib::Server::Handler handler) {
-    return [this, handler](const httplib::Request& request, httplib::Response& response) {
-      handler(request, response);
-      count(request, response);
-    };
-  };
-  struct Routes {
-    httplib::Server& server;
-    decltype(counted)& wrap;
-    void Get(const char* path, httplib::Server::Handler handler) {
-      server.Get(path, wrap(std::move(handler)));
-    }
-    void Post(const char* path, httplib::Server::Handler handler) {
-      server.Post(path, wrap(std::move(handler)));
-    }
-  } server{*server_, counted};
-  const bool has_token = settings_.token.has_value();
-  auto authorized = [this, has_token](const httplib::Request& request) {
-    return !has_token || settings_.token->accepts(request.get_header_value("Authorization"));
-  };
-
-  // The entries: a JSON object in, the report out.
-  auto entry_route = [this, authorized](Route route) {
-    return [this, authorized, route](const httplib::Request& request, httplib::Response& response) {
-      metrics_.in_flight(+1);
-      no_store(response);
-      try {
-        if (!authorized(request)) {
-          response.set_header("WWW-Authenticate", "Bearer");
-          throw unauthorized();
-        }
-        const auto deadline = request_start.value_or(Clock::now()) + settings_.limits.request_time;
-        nlohmann::ordered_json body = nlohmann::ordered_json::parse(request.body, nullptr, false);
-        if (body.is_discarded()) throw invalid_body("the body is not JSON");
-        if (!body.is_object()) throw invalid_body("the body is not a JSON object");
-        send_json(response, (api_.*route)(body, deadline));
-      } catch (const Problem& problem) {
-        send(response, problem);
-      } catch (const DatabaseUnavailable&) {
-        response.set_header("Retry-After", "1");
-        send(response, Problem(503, problem_type::kUnavailable, "The database cannot be reached",
-                               "no call was made; try again later"));
-      } catch (const PoolExhausted&) {
-        response.set_header("Retry-After", "1");
-        send(response, Problem(503, problem_type::kBusy, "The service is busy",
-                               "no connection came free within the request's time"));
-      }
-      metrics_.in_flight(-1);
-    };
-  };
-  const std::pair<const char*, Route> entry_routes[] = {
-      {"/v1/check-order", &Api::check_order},
-      {"/v1/check-orders", &Api::check_orders},
-      {"/v1/check-draft", &Api::check_draft},
-      {"/v1/occupancy", &Api::occupancy},
-      {"/v1/stock", &Api::stock},
-  };
-  auto method_not_allowed = [](const char* allowed) {
-    return [allowed](const httplib::Request&, httplib::Response& response) {
-      response.set_header("Allow", allowed);
-      send(response, Problem(405, problem_type::kMethod, "Method not allowed",
-                             std::string("this resource takes ") + allowed));
-    };
-  };
-  for (const auto& [path, route] : entry_routes) {
-    server.Post(path, entry_route(route));
-    server.Get(path, method_not_allowed("POST"));
-  }
-
-  server.Get("/healthz", [](const httplib::Request&, httplib::Response& response) {
-    no_store(response);
-    send_json(response, {{"status", "alive"}});
-  });
-  server.Get("/readyz", [this](const httplib::Request&, httplib::Response& response) {
-    no_store(response);
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    bool ready = false;
-    if (!stopping_) {
-      try {
-        ready = api_.ready(deadline);
-      } catch (const std::exception&) {
-        ready = false;
-      }
-    }
-    send_json(response, {{"status", ready ? "ready" : stopping_ ? "stopping" : "unavailable"}});
-    if (!ready) response.status = 503;
-  });
-  server.Get(
-      "/metrics", [this, authorized](const httplib::Request& request, httplib::Response& response) {
-        no_store(response);
-        if (!authorized(request)) {
-          response.set_header("WWW-Authenticate", "Bearer");
-          send(response, unauthorized());
-          return;
-        }
-        response.set_content(metrics_.text(api_.pool_figures()), "text/plain; version=0.0.4");
-      });
-  server.Get("/openapi.json", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(std::string(openapi_document()), "application/json");
-  });
-  server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-    response.set_header("Content-Security-Policy",
-                        "default-src 'none'; script-src 'unsafe-inline'; style-src "
-                        "'unsafe-inline'; connect-src 'self'; img-src 'self' data:; "
-                        "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_header("Referrer-Policy", "no-referrer");
-    response.set_content(std::string(console_page()), "text/html; charset=utf-8");
-  });
-  for (const char* path : {"/healthz", "/readyz", "/metrics", "/openapi.json", "/"})
-    server.Post(path, method_not_allowed("GET"));
-}
-
 void HttpService::bind() {
   const std::string where = settings_.address + ":" + std::to_string(settings_.port);
-  if (settings_.port == 0) {
-    port_ = server_->bind_to_any_port(settings_.address);
-    if (port_ <= 0) unreachable("cannot listen on " + where);
-  } else {
-    if (!server_->bind_to_port(settings_.address, settings_.port))
-      unreachable("cannot listen on " + where);
-    port_ = settings_.port;
-  }
-  // The library listens with a backlog of 5: clients that connect at once beyond it would
-  // wait for their SYN to be sent again (a second or more). Listening again widens it.
-  if (listening_socket_ >= 0) ::listen(listening_socket_, SOMAXCONN);
+  boost::system::error_code error;
+  tcp::resolver resolver(*io_);
+  const auto endpoints = resolver.resolve(settings_.address, std::to_string(settings_.port),
+                                          tcp::resolver::passive | tcp::resolver::numeric_service,
+                                          error);
+  if (error || endpoints.empty())
+    unreachable("cannot listen on " + where + ": " + (error ? error.message() : "no address"));
+  const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+  tcp::acceptor& acceptor = listener_->acceptor;
+  // SO_REUSEADDR lets a restarted service bind while old connections linger in TIME_WAIT; it
+  // never lets two services listen on one port. SO_REUSEPORT, which would, is not set.
+  acceptor.open(endpoint.protocol(), error);
+  if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+  if (!error) acceptor.bind(endpoint, error);
+  if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
+  if (error) unreachable("cannot listen on " + where + ": " + error.message());
+  port_ = acceptor.local_endpoint().port();
 }
 
-void HttpService::run() { server_->listen_after_bind(); }
+void HttpService::accept() {
+  listener_->acceptor.async_accept(
+      net::make_strand(*io_), [this](boost::system::error_code error, tcp::socket socket) {
+        if (error == net::error::operation_aborted || !listener_->acceptor.is_open()) return;
+        if (error) {
+          // Out of descriptors (or another passing failure): a pause, not a busy loop.
+          if (!listener_->warned)
+            std::cerr << "stockloc serve: accepting a connection failed: " << error.message()
+                      << "\n";
+          listener_->warned = true;
+          listener_->pause.expires_after(std::chrono::milliseconds(50));
+          listener_->pause.async_wait([this](boost::system::error_code) { accept(); });
+          return;
+        }
+        boost::system::error_code ignored;
+        const std::string client = socket.remote_endpoint(ignored).address().to_string();
+        socket.set_option(tcp::no_delay(true), ignored);  // an answer goes out whole at once
+        const char* refused = nullptr;
+        std::shared_ptr<HttpConnection> connection;
+        {
+          std::lock_guard lock(mutex_);
+          if (open_.size() >= settings_.limits.connections)
+            refused = "connections";
+          else if (by_client_[client] >= settings_.limits.client_connections)
+            refused = "client";
+          if (!refused) {
+            connection = std::make_shared<HttpConnection>(std::move(socket), *this, client);
+            ++by_client_[client];
+            open_.emplace(connection.get(), connection);
+          }
+        }
+        if (refused) {
+          metrics_.refused(refused);
+          socket.close(ignored);
+        } else {
+          metrics_.connection(+1);
+          connection->start();
+        }
+        accept();
+      });
+}
+
+void HttpService::closed(HttpConnection* connection, const std::string& client) {
+  std::lock_guard lock(mutex_);
+  if (open_.erase(connection) == 0) return;
+  metrics_.connection(-1);
+  if (--by_client_[client] == 0) by_client_.erase(client);
+}
+
+bool HttpService::begin_request() {
+  std::lock_guard lock(mutex_);
+  if (stopping_) return true;
+  ++working_;
+  return false;
+}
+
+void HttpService::end_request() {
+  bool last = false;
+  {
+    std::lock_guard lock(mutex_);
+    last = --working_ == 0 && stopping_;
+  }
+  if (last) finish();
+}
+
+void HttpService::run() {
+  accept();
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < settings_.io_threads; ++i) threads.emplace_back([this] { io_->run(); });
+  io_->run();
+  for (std::thread& thread : threads) thread.join();
+  workers_.stop();
+}
 
 void HttpService::stop() {
-  stopping_ = true;
-  // Once, and only once it listens: a stop that comes before is made again by the caller.
-  if (server_->is_running() && !stopped_.exchange(true)) server_->stop();
+  bool idle = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+    idle = working_ == 0;
+  }
+  if (idle) finish();
+}
+
+// Every request taken before stop() is answered: the listener and the connections close.
+void HttpService::finish() {
+  net::post(listener_->acceptor.get_executor(), [this] {
+    boost::system::error_code ignored;
+    listener_->acceptor.close(ignored);
+    listener_->pause.cancel();
+    std::vector<std::shared_ptr<HttpConnection>> connections;
+    {
+      std::lock_guard lock(mutex_);
+      if (finished_) return;
+      finished_ = true;
+      for (auto& [pointer, connection] : open_)
+        if (auto held = connection.lock()) connections.push_back(std::move(held));
+    }
+    for (auto& connection : connections) connection->close();
+    io_->stop();
+  });
 }
 
 }  // namespace stockloc::host::serve

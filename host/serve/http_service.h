@@ -1,39 +1,63 @@
-// The HTTP side of `stockloc serve`: the routes, the limits, the bearer token, the metrics of
-// every request and the orderly stop.
+// The HTTP side of `stockloc serve`: an event-driven layer (Boost.Beast on Boost.Asio) under
+// the routes (routes.h). A few I/O threads accept, read and write every connection; no thread
+// waits on a client. A request is handed to the workers (work_queue.h), which wait for the
+// pool's connections, only once it is complete and within its limits:
 //
-//   POST /v1/check-order  /v1/check-orders  /v1/occupancy  /v1/stock    the entries (api.h)
-//   GET  /healthz  /readyz  /metrics  /openapi.json  /                  the service itself
+//   - a deadline per request (`read_time`, its head and body together), per idle connection
+//     between requests (`idle_time`) and per answer written (`read_time`): past it the
+//     connection is closed and counted
+//   - the head: at most `header_bytes` (else 431), checked before any byte of the body is
+//     read (head_checks.h: Host, framing, route, method, token, declared length, media type)
+//   - the body: at most `body_bytes` whatever its transfer encoding (else 413)
+//   - at most `connections` connections open and `client_connections` from one address: a
+//     connection beyond either is closed at once and counted
+//   - at most `concurrent_requests` requests worked on at once; one beyond them waits at most
+//     `queue_time`, then 503 with Retry-After; a request is given `request_time` from its head
+//     to find a connection of the pool and be answered
 //
-// Limits: a body larger than `body_bytes` is refused with 413 before it is read; at most
-// `concurrent_requests` requests are worked on at once (more wait for their turn); a request
-// is given `request_time` to find a connection and be answered. With a token, /v1 and
-// /metrics answer 401 without it; the console page, the API description and the health
-// checks need none (they show nothing of the data). stop() may be called from any thread:
-// the service stops accepting, answers every request it is working on, and run() returns.
+// Pipelined requests are answered one after the other in their order; a client that closed
+// its sending side after its request is still answered. A refusal before the body is read
+// closes the connection once answered (the unread body is never taken as the next request).
+// The listening socket is bound without SO_REUSEPORT: a port in use is a Failure (exit 3).
+//
+// stop() may be called from any thread, and again: from then on /readyz answers 503
+// "stopping" and the entries 503 to new requests, every request whose head was read before
+// is answered, and then run() returns.
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <list>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/serve/api.h"
-#include "host/serve/bearer_token.h"
+#include "host/serve/head_checks.h"
 #include "host/serve/metrics.h"
+#include "host/serve/routes.h"
+#include "host/serve/work_queue.h"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+namespace boost::asio {
+class io_context;
+}
 
 namespace stockloc::host::serve {
 
 struct ServiceLimits {
   std::size_t body_bytes = 1 << 20;
+  std::size_t header_bytes = 16 << 10;
   std::size_t concurrent_requests = 64;
+  std::size_t connections = 4096;
+  std::size_t client_connections = 1024;
   std::chrono::milliseconds request_time{30000};
+  std::chrono::milliseconds read_time{10000};
+  std::chrono::milliseconds idle_time{5000};
+  std::chrono::milliseconds queue_time{5000};
 };
 
 struct ServiceSettings {
@@ -41,35 +65,59 @@ struct ServiceSettings {
   int port = 8080;
   ServiceLimits limits;
   std::optional<BearerToken> token;
+  std::string allowed_hosts;  // comma-separated names besides those of loopback
+  std::size_t io_threads = 2;
 };
+
+class HttpConnection;
 
 class HttpService {
  public:
   HttpService(ServiceSettings settings, Api& api, Metrics& metrics);
   ~HttpService();
+  HttpService(const HttpService&) = delete;
+  HttpService& operator=(const HttpService&) = delete;
 
   // Binds the address; Failure (exit status 3) when it cannot.
   void bind();
   // The port bound (the one chosen by the system for port 0).
   int port() const { return port_; }
-  // Serves until stop().
+  // Serves until stop() and the requests taken before it are answered.
   void run();
-  // Stops accepting; run() returns once the requests in flight are answered. Does nothing
-  // before run() listens: the caller repeats it until run() has returned.
   void stop();
 
+  // For the connections (http_connection.h).
+  const ServiceLimits& limits() const { return settings_.limits; }
+  const HeadRules& head_rules() const { return head_rules_; }
+  const Routes& routes() const { return routes_; }
+  Metrics& metrics() { return metrics_; }
+  WorkQueue& workers() { return workers_; }
+  // A request's head was read: whether it came after stop() (then it is not waited for).
+  bool begin_request();
+  // The answer of a request begun before stop() was written (or its connection closed).
+  void end_request();
+  void closed(HttpConnection* connection, const std::string& client);
+
  private:
-  void add_routes();
-  void count(const httplib::Request& request, const httplib::Response& response);
+  struct Listener;
+  void accept();
+  void finish();
 
   ServiceSettings settings_;
-  Api& api_;
   Metrics& metrics_;
-  std::unique_ptr<httplib::Server> server_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<bool> stopped_{false};
+  Routes routes_;
+  HeadRules head_rules_;
+  std::unique_ptr<boost::asio::io_context> io_;
+  std::unique_ptr<Listener> listener_;
+  WorkQueue workers_;
   int port_ = 0;
-  int listening_socket_ = -1;
+
+  std::mutex mutex_;
+  bool stopping_ = false;
+  bool finished_ = false;
+  std::size_t working_ = 0;  // requests begun before stop() and not answered yet
+  std::map<std::string, std::size_t> by_client_;
+  std::map<HttpConnection*, std::weak_ptr<HttpConnection>> open_;
 };
 
 }  // namespace stockloc::host::serve

@@ -25,6 +25,16 @@ void Metrics::request(const std::string& route, int status, std::chrono::nanosec
   histogram.sum += seconds;
 }
 
+void Metrics::refused(const char* cap) {
+  std::lock_guard lock(mutex_);
+  ++refused_[cap];
+}
+
+void Metrics::timed_out(const char* phase) {
+  std::lock_guard lock(mutex_);
+  ++timed_out_[phase];
+}
+
 void Metrics::answer(const std::string& entry, const std::string& return_code) {
   std::lock_guard lock(mutex_);
   ++answers_[{entry, return_code}];
@@ -73,6 +83,26 @@ std::string Metrics::text(const PoolFigures& pool) const {
   out += "# HELP stockloc_http_requests_in_flight Requests being answered.\n";
   out += "# TYPE stockloc_http_requests_in_flight gauge\n";
   out += "stockloc_http_requests_in_flight " + std::to_string(in_flight_.load()) + "\n";
+  out += "# HELP stockloc_http_requests_queued Requests waiting for a worker.\n";
+  out += "# TYPE stockloc_http_requests_queued gauge\n";
+  out += "stockloc_http_requests_queued " + std::to_string(queued_.load()) + "\n";
+  out += "# HELP stockloc_http_connections_open Client connections open.\n";
+  out += "# TYPE stockloc_http_connections_open gauge\n";
+  out += "stockloc_http_connections_open " + std::to_string(connections_.load()) + "\n";
+  out += "# HELP stockloc_http_connections_refused_total Connections closed at once by a cap.\n";
+  out += "# TYPE stockloc_http_connections_refused_total counter\n";
+  for (const char* cap : {"connections", "client"}) {
+    const auto found = refused_.find(cap);
+    out += std::string("stockloc_http_connections_refused_total{cap=\"") + cap + "\"} " +
+           std::to_string(found == refused_.end() ? 0 : found->second) + "\n";
+  }
+  out += "# HELP stockloc_http_timeouts_total Connections closed when a deadline passed.\n";
+  out += "# TYPE stockloc_http_timeouts_total counter\n";
+  for (const char* phase : {"idle", "reading", "writing"}) {
+    const auto found = timed_out_.find(phase);
+    out += std::string("stockloc_http_timeouts_total{phase=\"") + phase + "\"} " +
+           std::to_string(found == timed_out_.end() ? 0 : found->second) + "\n";
+  }
   return out;
 }
 

@@ -7,7 +7,9 @@
 // answer the requests in flight, close the connections, exit 0.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -39,7 +41,17 @@ const std::vector<OptionSpec>& own_options() {
       {"max-body", "BYTES", "largest request body taken (default 1048576)"},
       {"max-orders", "N", "most order numbers of one /v1/check-orders request (default 1000)"},
       {"max-requests", "N", "requests worked on at once (default 64)"},
-      {"request-time", "SECONDS", "time a request may take (default 30)"},
+      {"request-time", "SECONDS", "time a request may take to be answered (default 30)"},
+      {"max-connections", "N", "client connections open at once (default 4096)"},
+      {"max-client-connections", "N",
+       "client connections open at once from one address (default 1024)"},
+      {"read-time", "SECONDS", "time to send a request, head and body (default 10)"},
+      {"idle-time", "SECONDS", "time a connection may wait between requests (default 5)"},
+      {"queue-time", "SECONDS",
+       "time a request may wait for a worker before 503 (default 5)"},
+      {"allowed-host", "NAMES",
+       "Host names answered besides localhost, 127.0.0.1 and [::1] when listening on "
+       "loopback (comma-separated)"},
   };
   return options;
 }
@@ -78,6 +90,27 @@ void read_listen(const Arguments& arguments, ServiceSettings& settings) {
 
 bool loopback(const std::string& address) {
   return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
+}
+
+// Every connection is a descriptor: the soft limit raised to the hard one, and the cap on
+// connections lowered to what fits beside the pool, the listener and the suite's files.
+void fit_descriptors(serve::ServiceLimits& limits, std::size_t pool) {
+  rlimit descriptors{};
+  if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0) return;
+  if (descriptors.rlim_cur < descriptors.rlim_max) {
+    descriptors.rlim_cur = descriptors.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &descriptors);
+    getrlimit(RLIMIT_NOFILE, &descriptors);
+  }
+  const std::size_t reserved = 64 + 2 * pool;
+  const std::size_t available =
+      descriptors.rlim_cur > reserved ? static_cast<std::size_t>(descriptors.rlim_cur) - reserved : 1;
+  if (limits.connections > available) {
+    std::cerr << "stockloc serve: " << descriptors.rlim_cur
+              << " file descriptors allowed: at most " << available
+              << " connections at once (--max-connections " << limits.connections << ")\n";
+    limits.connections = available;
+  }
 }
 
 // SIGTERM and SIGINT, blocked in every thread and taken by one thread that stops the service.
@@ -128,8 +161,8 @@ CommandSpec serve_command() {
               "fields of the\n  entry as JSON members, the report of --json as the "
               "answer.\nGET / (the console), /healthz, /readyz, /metrics, "
               "/openapi.json.\nThe connection: --connect, --dsn, else STOCKLOC_CONNECT, "
-              "else the embedded\n  sample database. SIGTERM or SIGINT: stop accepting, "
-              "answer what is in\n  flight, exit 0.\n",
+              "else the embedded\n  sample database. SIGTERM or SIGINT: /readyz answers \"stopping\", "
+              "what came\n  before is answered, exit 0.\n",
           .options = serve_options(),
           .run = &run_serve};
 }
@@ -155,6 +188,15 @@ int run_serve(std::span<const std::string> words) {
   settings.limits.concurrent_requests = count_option(arguments, "max-requests", 64, 1, 4096);
   settings.limits.request_time =
       std::chrono::seconds(count_option(arguments, "request-time", 30, 1, 3600));
+  settings.limits.connections = count_option(arguments, "max-connections", 4096, 1, 1000000);
+  settings.limits.client_connections =
+      count_option(arguments, "max-client-connections", 1024, 1, 1000000);
+  settings.limits.read_time = std::chrono::seconds(count_option(arguments, "read-time", 10, 1, 3600));
+  settings.limits.idle_time = std::chrono::seconds(count_option(arguments, "idle-time", 5, 1, 3600));
+  settings.limits.queue_time =
+      std::chrono::seconds(count_option(arguments, "queue-time", 5, 1, 3600));
+  settings.allowed_hosts = arguments.value("allowed-host").value_or("");
+  settings.io_threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 1, 4);
   const std::size_t max_orders = count_option(arguments, "max-orders", 1000, 1, 1000000);
   settings.token = serve::BearerToken::load(arguments.value("token-file"));
   if (!loopback(settings.address) && !settings.token)
@@ -166,6 +208,7 @@ int run_serve(std::span<const std::string> words) {
   session.entry(kStkavail);
   session.entry(kLococcup);
 
+  fit_descriptors(settings.limits, connections);
   serve::Metrics metrics;
   serve::ConnectionPool pool(session_options.connection, connections, metrics);
   serve::Api api(session, pool, metrics, max_orders);

@@ -22,12 +22,6 @@ std::string plural(std::size_t n, const std::string& word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-bool has_note(const CallReport& report, const std::string& note) {
-  for (const std::string& n : report.notes)
-    if (n == note) return true;
-  return false;
-}
-
 }  // namespace
 
 OrderTable::OrderTable(std::ostream& out, OutputFormat format, bool quiet,
@@ -57,13 +51,9 @@ void OrderTable::header() {
 
 void OrderTable::add(const CallReport& report, const std::string& note,
                      const std::string& expected) {
-  ++checked_;
-  ++by_code_[report.return_code];
   const std::string order = report.order_number();
-  if (!report.ok()) not_ok_.push_back(order);
-  if (has_note(report, kNoReservations)) ++without_reservations_;
   const bool as_expected = expected.empty() || expected == report.return_code;
-  if (!as_expected) ++unexpected_;
+  summary_.add(report, as_expected);
   header();
   switch (format_) {
     case OutputFormat::json: {
@@ -94,7 +84,7 @@ void OrderTable::add(const CallReport& report, const std::string& note,
 
 void OrderTable::add_invalid(std::size_t number, const std::string& text,
                              const std::string& reason) {
-  ++invalid_;
+  summary_.add_invalid();
   header();
   const std::string why = "not checked: line " + std::to_string(number) + ": " + reason;
   switch (format_) {
@@ -121,48 +111,39 @@ void OrderTable::finish(const std::optional<std::string>& fail_list) {
   progress_.clear();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  const double rate = seconds > 0 ? static_cast<double>(checked_) / seconds : 0;
+  const double rate = seconds > 0 ? static_cast<double>(summary_.orders) / seconds : 0;
   if (fail_list) {
     std::ofstream file(*fail_list, std::ios::trunc);
-    for (const std::string& order : not_ok_) file << order << "\n";
+    for (const std::string& order : summary_.not_ok) file << order << "\n";
     file.close();
     if (!file) unreachable("--fail-list: cannot write " + *fail_list);
   }
   if (quiet_) return;
   if (format_ == OutputFormat::json) {
-    Json codes = Json::object();
-    for (const auto& [code, count] : by_code_) codes[code] = count;
-    Json summary{{"orders", checked_},
-                 {"invalid", invalid_},
-                 {"codes", codes},
-                 {"unexpected", unexpected_},
-                 {"without_reservations", without_reservations_},
-                 {"seconds", std::round(seconds * 1000) / 1000},
-                 {"orders_per_second", static_cast<long long>(std::round(rate))}};
-    if (!fail_list) summary["not_ok"] = not_ok_;
-    out_ << json_line(Json{{"summary", summary}}) << "\n";
+    out_ << json_line(Json{{"summary", summary_.json(seconds, !fail_list)}}) << "\n";
     return;
   }
   std::ostream& out = format_ == OutputFormat::csv ? std::cerr : out_;
   if (format_ == OutputFormat::text) out << "\n";
-  out << plural(checked_, "order") << " checked";
-  if (invalid_ > 0) out << ", " << plural(invalid_, "invalid line");
+  out << plural(summary_.orders, "order") << " checked";
+  if (summary_.invalid > 0) out << ", " << plural(summary_.invalid, "invalid line");
   char timing[64];
   std::snprintf(timing, sizeof timing, " in %.2f s (%.0f orders/s)", seconds, rate);
   out << timing << "\n";
-  for (const auto& [code, count] : by_code_)
+  for (const auto& [code, count] : summary_.codes)
     out << "  " << padded(code, 5) << padded(std::to_string(count), 5) << return_code_meaning(code)
         << "\n";
-  if (without_reservations_ > 0)
-    out << plural(without_reservations_, "order") << " without reservations\n";
-  if (unexpected_ > 0) out << unexpected_ << " answered another code than expected\n";
-  if (!not_ok_.empty()) {
+  if (summary_.without_reservations > 0)
+    out << plural(summary_.without_reservations, "order") << " without reservations\n";
+  if (summary_.unexpected > 0)
+    out << summary_.unexpected << " answered another code than expected\n";
+  if (!summary_.not_ok.empty()) {
     if (fail_list) {
-      out << "not 00000: " << plural(not_ok_.size(), "order") << ", listed in " << *fail_list
-          << "\n";
+      out << "not 00000: " << plural(summary_.not_ok.size(), "order") << ", listed in "
+          << *fail_list << "\n";
     } else {
       out << "not 00000:";
-      for (const std::string& order : not_ok_) out << " " << order;
+      for (const std::string& order : summary_.not_ok) out << " " << order;
       out << "\n";
     }
   }

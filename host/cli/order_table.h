@@ -1,6 +1,7 @@
 // The results of many order checks: one line per order (an aligned table, one JSON object per
 // line with --json, one CSV row with --csv), then a summary: how many orders answered each
-// code, the elapsed time and rate, and the orders that did not answer "00000".
+// code, the elapsed time and rate, and the orders that did not answer "00000" (with --json
+// the summary's shape of order_summary.h).
 //
 // Each line of JSON has the shape of a single call's report (report.h), with "expected",
 // "as_expected" and "note" added for the orders of the sample. A line of a list that is not
@@ -19,6 +20,7 @@
 
 #include "host/calls/report.h"
 #include "host/cli/progress.h"
+#include "host/orders/order_summary.h"
 
 namespace stockloc::host {
 
@@ -37,9 +39,9 @@ class OrderTable {
   // of the summary (one a line), or nothing.
   void finish(const std::optional<std::string>& fail_list = std::nullopt);
 
-  bool all_ok() const { return invalid_ == 0 && not_ok_.empty(); }
-  bool all_expected() const { return unexpected_ == 0 && invalid_ == 0; }
-  std::size_t checked() const { return checked_; }
+  bool all_ok() const { return summary_.all_ok(); }
+  bool all_expected() const { return summary_.unexpected == 0 && summary_.invalid == 0; }
+  std::size_t checked() const { return summary_.orders; }
 
  private:
   void line(const std::string& text);
@@ -51,12 +53,7 @@ class OrderTable {
   Progress progress_;
   CallReport columns_;
   std::chrono::steady_clock::time_point start_;
-  std::map<std::string, std::size_t> by_code_;
-  std::vector<std::string> not_ok_;  // order numbers
-  std::size_t checked_ = 0;
-  std::size_t invalid_ = 0;
-  std::size_t unexpected_ = 0;
-  std::size_t without_reservations_ = 0;
+  OrderSummary summary_;
   bool header_printed_ = false;
 };
 

@@ -45,7 +45,8 @@ class Batch : public std::enable_shared_from_this<Batch> {
                       .first_pause = std::chrono::milliseconds(250),
                       .longest_pause = std::chrono::milliseconds(4000)}) {}
 
-  BatchOutcome run(const std::function<std::optional<BatchItem>()>& next, const BatchSink& sink);
+  BatchOutcome run(std::vector<std::unique_ptr<Connection>>& connections,
+                   const std::function<std::optional<BatchItem>()>& next, const BatchSink& sink);
 
  private:
   void read(const std::function<std::optional<BatchItem>()>& next);
@@ -77,6 +78,7 @@ class Batch : public std::enable_shared_from_this<Batch> {
   std::string reason_;
   std::vector<std::pair<std::thread, std::shared_ptr<Job>>> workers_;
   std::map<std::size_t, Clock::time_point> stalls_;  // item index: its first call given up on
+  std::vector<std::unique_ptr<Connection>> finished_;  // of the workers that ended
 };
 
 void Batch::read(const std::function<std::optional<BatchItem>()>& next) {
@@ -170,10 +172,13 @@ void Batch::work(std::unique_ptr<Connection> connection, Job& job) {
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return !queue_.empty() || input_ended_; });
-      if (queue_.empty()) return;
+      if (queue_.empty()) {
+        finished_.push_back(std::move(connection));
+        return;
+      }
       taken = std::move(queue_.front());
       queue_.pop_front();
-      skip = stopped_;
+      skip = stopped_ || (settings_.deadline && Clock::now() > *settings_.deadline);
       job.index = taken.first;
       job.item = &taken.second;
       changed_.notify_all();
@@ -213,13 +218,9 @@ void Batch::abandon_stalled_calls() {
   changed_.notify_all();
 }
 
-BatchOutcome Batch::run(const std::function<std::optional<BatchItem>()>& next,
+BatchOutcome Batch::run(std::vector<std::unique_ptr<Connection>>& connections,
+                        const std::function<std::optional<BatchItem>()>& next,
                         const BatchSink& sink) {
-  // Every connection first: one that cannot be made ends the command before any result.
-  std::vector<std::unique_ptr<Connection>> connections;
-  connections.push_back(session_.connect());
-  for (std::size_t i = 1; i < settings_.jobs; ++i) connections.push_back(session_.connect());
-
   std::thread reader([&] { read(next); });
   for (auto& connection : connections) start_worker(std::move(connection));
 
@@ -265,18 +266,31 @@ BatchOutcome Batch::run(const std::function<std::optional<BatchItem>()>& next,
   }
   std::lock_guard lock(mutex_);
   outcome.reason = reason_;
+  connections = std::move(finished_);
   return outcome;
 }
 
 }  // namespace
 
 BatchOutcome run_batch(Session& session, const BatchSettings& settings,
+                       std::vector<std::unique_ptr<Connection>>& connections,
                        const std::function<std::optional<BatchItem>()>& next,
                        const BatchSink& sink) {
   BatchSettings bounded = settings;
+  bounded.jobs = connections.size();
   if (!bounded.call_limit && session.options().connection.timeout)
     bounded.call_limit = std::chrono::seconds(2 * *session.options().connection.timeout);
-  return std::make_shared<Batch>(session, bounded)->run(next, sink);
+  return std::make_shared<Batch>(session, bounded)->run(connections, next, sink);
+}
+
+BatchOutcome run_batch(Session& session, const BatchSettings& settings,
+                       const std::function<std::optional<BatchItem>()>& next,
+                       const BatchSink& sink) {
+  // Every connection first: one that cannot be made ends the command before any result.
+  std::vector<std::unique_ptr<Connection>> connections;
+  connections.push_back(session.connect());
+  for (std::size_t i = 1; i < settings.jobs; ++i) connections.push_back(session.connect());
+  return run_batch(session, settings, connections, next, sink);
 }
 
 std::size_t default_jobs(const Connection& connection) {

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ struct BatchSettings {
   // How long a call may run before it is given up on; none: calls are waited for. Without
   // one, run_batch takes twice the session's --timeout, if it has one.
   std::optional<std::chrono::milliseconds> call_limit = {};
+  // When set, an order a worker takes after it is not checked (listed as unchecked).
+  std::optional<std::chrono::steady_clock::time_point> deadline = {};
 };
 
 // Takes each result in the order of the list, on the caller's thread: the item and the report
@@ -69,6 +72,13 @@ using BatchSink = std::function<void(const BatchItem& item, const CallReport* re
 // Runs the batch; `next` gives the items of the list in order, nothing at its end (it is
 // called from one thread only, not the caller's).
 BatchOutcome run_batch(Session& session, const BatchSettings& settings,
+                       const std::function<std::optional<BatchItem>()>& next,
+                       const BatchSink& sink);
+// The same with a job on each of `connections` (the service's: its pool's) instead of
+// settings.jobs new ones; at the end `connections` holds the jobs' connections as they are
+// then (one opened anew in place of one lost; none for a job given up on).
+BatchOutcome run_batch(Session& session, const BatchSettings& settings,
+                       std::vector<std::unique_ptr<Connection>>& connections,
                        const std::function<std::optional<BatchItem>()>& next,
                        const BatchSink& sink);
 

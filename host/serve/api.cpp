@@ -1,14 +1,17 @@
 #include "host/serve/api.h"
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 
 #include "db/error.h"
 #include "host/calls/entries.h"
 #include "host/calls/failure.h"
 #include "host/orders/draft_check.h"
+#include "host/orders/batch.h"
 #include "host/orders/explain.h"
 #include "host/orders/order_check.h"
+#include "host/orders/order_summary.h"
 #include "host/serve/problem.h"
 #include "stockloc.h"
 
@@ -196,28 +199,51 @@ Json Api::check_orders(const Json& body, Deadline deadline) {
   }
   require_fields(kRsvcheckEntry, request, {"order_number"});
 
+  // The list on the parallel batch: a job on each connection of the pool free now (one at
+  // least, waited for), the results in list order.
+  std::vector<ConnectionPool::Lease> leases;
+  leases.push_back(pool_.acquire(deadline));
+  while (leases.size() < records.size())
+    if (std::optional<ConnectionPool::Lease> more = pool_.try_acquire())
+      leases.push_back(std::move(*more));
+    else
+      break;
+  std::vector<std::unique_ptr<Connection>> connections;
+  for (ConnectionPool::Lease& lease : leases) connections.push_back(lease.take());
+
   Json results = Json::array();
-  std::map<std::string, std::size_t> by_code;
-  Json not_ok = Json::array();
-  ConnectionPool::Lease lease = pool_.acquire(deadline);
-  for (const FieldRecord& record : records) {
-    if (std::chrono::steady_clock::now() > deadline)
-      throw Problem(503, problem_type::kBusy, "The request took too long",
-                    "the list was not checked within the request's time; send fewer orders");
-    const CallReport report = pool_.call_with_retry(
-        lease,
-        [&](Connection& connection) { return host::check_order(session_, connection, record); },
-        read_failed);
-    metrics_.answer(report.entry, report.return_code);
-    ++by_code[report.return_code];
-    if (!report.ok()) not_ok.push_back(report.order_number());
-    results.push_back(report_json(report));
+  OrderSummary summary;
+  std::size_t next = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const BatchOutcome outcome = run_batch(
+      session_, {.jobs = connections.size(), .reconnect_for = std::chrono::seconds(0), .deadline = deadline},
+      connections,
+      [&]() -> std::optional<BatchItem> {
+        if (next == records.size()) return std::nullopt;
+        BatchItem item;
+        item.line = next + 1;
+        item.text = std::string(records[next].value("order_number"));
+        item.record = records[next++];
+        return item;
+      },
+      [&](const BatchItem&, const CallReport* report) {
+        metrics_.answer(report->entry, report->return_code);
+        summary.add(*report);
+        results.push_back(report_json(*report));
+      });
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (std::size_t i = 0; i < leases.size(); ++i)
+    leases[i].give_back(i < connections.size() ? std::move(connections[i]) : nullptr);
+
+  if (!outcome.reason.empty()) {
+    std::cerr << "stockloc serve: " << outcome.reason << "\n";  // for the operator only
+    throw DatabaseUnavailable("the database cannot be reached");
   }
-  Json codes = Json::object();
-  for (const auto& [code, count] : by_code) codes[code] = count;
-  return {
-      {"results", std::move(results)},
-      {"summary", {{"orders", records.size()}, {"codes", std::move(codes)}, {"not_ok", not_ok}}}};
+  if (!outcome.unchecked.empty())
+    throw Problem(503, problem_type::kBusy, "The request took too long",
+                  "the list was not checked within the request's time; send fewer orders");
+  return {{"results", std::move(results)}, {"summary", summary.json(seconds)}};
 }
 
 namespace {

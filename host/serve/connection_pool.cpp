@@ -66,6 +66,17 @@ ConnectionPool::Lease ConnectionPool::acquire(Clock::time_point deadline) {
   return Lease(*this, *waiter.slot);
 }
 
+std::optional<ConnectionPool::Lease> ConnectionPool::try_acquire() {
+  std::lock_guard lock(mutex_);
+  if (waiting_.empty())
+    for (std::size_t i = 0; i < leased_.size(); ++i)
+      if (!leased_[i]) {
+        leased_[i] = true;
+        return Lease(*this, i);
+      }
+  return std::nullopt;
+}
+
 void ConnectionPool::release(std::size_t slot) {
   std::lock_guard lock(mutex_);
   if (!waiting_.empty()) {
@@ -139,6 +150,17 @@ Connection& ConnectionPool::Lease::reconnect() {
   lost.reset();  // disconnects, outside the lock
   pool_->metrics_.reconnect();
   return connection();
+}
+
+std::unique_ptr<Connection> ConnectionPool::Lease::take() {
+  connection();
+  std::lock_guard lock(pool_->mutex_);
+  return std::move(pool_->slots_[slot_]);
+}
+
+void ConnectionPool::Lease::give_back(std::unique_ptr<Connection> connection) {
+  std::lock_guard lock(pool_->mutex_);
+  pool_->slots_[slot_] = std::move(connection);
 }
 
 }  // namespace stockloc::host::serve

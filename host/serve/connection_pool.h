@@ -63,6 +63,10 @@ class ConnectionPool {
     bool alive();
     // Drops the connection and opens a fresh one; DatabaseUnavailable when that fails.
     Connection& reconnect();
+    // The connection out of its slot (opened first when it is not), for a batch's job, and
+    // back in it; nothing given back leaves the slot to be opened when next needed.
+    std::unique_ptr<Connection> take();
+    void give_back(std::unique_ptr<Connection> connection);
 
    private:
     friend class ConnectionPool;
@@ -74,6 +78,8 @@ class ConnectionPool {
   // A free connection, waiting for one until `deadline` (in the order the requests came);
   // PoolExhausted when none came free.
   Lease acquire(Clock::time_point deadline);
+  // A connection that is free now and waited for by no request, or nothing.
+  std::optional<Lease> try_acquire();
 
   // Makes `call(connection)` on a leased connection. When the answer says a read failed
   // (`failed(answer)`) and the connection is gone, the call is made once more on a fresh

@@ -53,15 +53,16 @@ std::optional<Problem> refuse_host(const RequestHead& head, const HeadRules& rul
   if (std::find(rules.allowed_hosts.begin(), rules.allowed_hosts.end(), name) !=
       rules.allowed_hosts.end())
     return std::nullopt;
-  return Problem(421, problem_type::kHost, "The service does not answer for this host",
-                 "the service listens on loopback and answers for " +
-                     [&] {
-                       std::string list;
-                       for (const std::string& host : rules.allowed_hosts)
-                         list += (list.empty() ? "" : ", ") + host;
-                       return list;
-                     }() +
-                     " only (--allowed-host adds names)");
+  return Problem(
+      421, problem_type::kHost, "The service does not answer for this host",
+      "the service listens on loopback and answers for " +
+          [&] {
+            std::string list;
+            for (const std::string& host : rules.allowed_hosts)
+              list += (list.empty() ? "" : ", ") + host;
+            return list;
+          }() +
+          " only (--allowed-host adds names)");
 }
 
 std::optional<Problem> refuse_framing(const RequestHead& head) {
@@ -79,16 +80,13 @@ std::optional<Problem> refuse_framing(const RequestHead& head) {
 
 }  // namespace
 
-std::string_view target_path(std::string_view target) {
-  return target.substr(0, target.find('?'));
-}
+std::string_view target_path(std::string_view target) { return target.substr(0, target.find('?')); }
 
 std::optional<Problem> refuse_head(const RequestHead& head, const Route* route,
                                    const HeadRules& rules, const Routes& routes) {
   if (auto refused = refuse_host(head, rules)) return refused;
   if (auto refused = refuse_framing(head)) return refused;
-  if (!route)
-    return Problem(404, problem_type::kNotFound, "No such resource", routes.described());
+  if (!route) return Problem(404, problem_type::kNotFound, "No such resource", routes.described());
   const http::verb method = head.method();
   const bool allowed = route->method == Method::get
                            ? method == http::verb::get || method == http::verb::head
@@ -104,7 +102,8 @@ std::optional<Problem> refuse_head(const RequestHead& head, const Route* route,
   if (count(head, http::field::content_length) == 1) {
     unsigned long long length = 0;
     const std::string_view text = trimmed(head[http::field::content_length]);
-    for (char c : text) length = length > (1ULL << 60) ? length : length * 10 + static_cast<unsigned>(c - '0');
+    for (char c : text)
+      length = length > (1ULL << 60) ? length : length * 10 + static_cast<unsigned>(c - '0');
     if (length > rules.body_bytes)
       return Problem(413, problem_type::kTooLarge, "The request body is too large",
                      "the body is larger than the service takes (" +

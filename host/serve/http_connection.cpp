@@ -49,16 +49,16 @@ void HttpConnection::close() {
 void HttpConnection::wait_for_request() {
   if (buffer_.size() > 0) return read_head();  // pipelined: the next request is here
   stream_.expires_after(service_.limits().idle_time);
-  stream_.async_read_some(
-      buffer_.prepare(kReadSize),
-      [self = shared_from_this()](beast::error_code error, std::size_t read) {
-        self->buffer_.commit(read);
-        if (error) {
-          if (error == beast::error::timeout) self->service_.metrics().timed_out("idle");
-          return self->shut();
-        }
-        self->read_head();
-      });
+  stream_.async_read_some(buffer_.prepare(kReadSize),
+                          [self = shared_from_this()](beast::error_code error, std::size_t read) {
+                            self->buffer_.commit(read);
+                            if (error) {
+                              if (error == beast::error::timeout)
+                                self->service_.metrics().timed_out("idle");
+                              return self->shut();
+                            }
+                            self->read_head();
+                          });
 }
 
 void HttpConnection::read_head() {
@@ -161,8 +161,9 @@ void HttpConnection::dispatch() {
   auto self = shared_from_this();
   service_.workers().submit(
       [self, work] {
-        net::post(self->stream_.get_executor(),
-                  [self, response = work()]() mutable { self->answer(std::move(response), false); });
+        net::post(self->stream_.get_executor(), [self, response = work()]() mutable {
+          self->answer(std::move(response), false);
+        });
       },
       [self] {
         net::post(self->stream_.get_executor(), [self] {
@@ -179,9 +180,9 @@ void HttpConnection::refuse(const Problem& problem, bool close) {
 }
 
 void HttpConnection::answer(Response response, bool close) {
-  const bool keep_alive = request_ ? request_->keep_alive()
-                                   : parser_ && parser_->is_header_done() &&
-                                         parser_->get().keep_alive();
+  const bool keep_alive = request_
+                              ? request_->keep_alive()
+                              : parser_ && parser_->is_header_done() && parser_->get().keep_alive();
   close = close || late_ || !keep_alive;
   response.version(request_ ? request_->version() : 11);
   response.keep_alive(!close);

@@ -40,9 +40,9 @@ void HttpService::bind() {
   const std::string where = settings_.address + ":" + std::to_string(settings_.port);
   boost::system::error_code error;
   tcp::resolver resolver(*io_);
-  const auto endpoints = resolver.resolve(settings_.address, std::to_string(settings_.port),
-                                          tcp::resolver::passive | tcp::resolver::numeric_service,
-                                          error);
+  const auto endpoints =
+      resolver.resolve(settings_.address, std::to_string(settings_.port),
+                       tcp::resolver::passive | tcp::resolver::numeric_service, error);
   if (error || endpoints.empty())
     unreachable("cannot listen on " + where + ": " + (error ? error.message() : "no address"));
   const tcp::endpoint endpoint = endpoints.begin()->endpoint();
@@ -58,45 +58,44 @@ void HttpService::bind() {
 }
 
 void HttpService::accept() {
-  listener_->acceptor.async_accept(
-      net::make_strand(*io_), [this](boost::system::error_code error, tcp::socket socket) {
-        if (error == net::error::operation_aborted || !listener_->acceptor.is_open()) return;
-        if (error) {
-          // Out of descriptors (or another passing failure): a pause, not a busy loop.
-          if (!listener_->warned)
-            std::cerr << "stockloc serve: accepting a connection failed: " << error.message()
-                      << "\n";
-          listener_->warned = true;
-          listener_->pause.expires_after(std::chrono::milliseconds(50));
-          listener_->pause.async_wait([this](boost::system::error_code) { accept(); });
-          return;
-        }
-        boost::system::error_code ignored;
-        const std::string client = socket.remote_endpoint(ignored).address().to_string();
-        socket.set_option(tcp::no_delay(true), ignored);  // an answer goes out whole at once
-        const char* refused = nullptr;
-        std::shared_ptr<HttpConnection> connection;
-        {
-          std::lock_guard lock(mutex_);
-          if (open_.size() >= settings_.limits.connections)
-            refused = "connections";
-          else if (by_client_[client] >= settings_.limits.client_connections)
-            refused = "client";
-          if (!refused) {
-            connection = std::make_shared<HttpConnection>(std::move(socket), *this, client);
-            ++by_client_[client];
-            open_.emplace(connection.get(), connection);
-          }
-        }
-        if (refused) {
-          metrics_.refused(refused);
-          socket.close(ignored);
-        } else {
-          metrics_.connection(+1);
-          connection->start();
-        }
-        accept();
-      });
+  listener_->acceptor.async_accept(net::make_strand(*io_), [this](boost::system::error_code error,
+                                                                  tcp::socket socket) {
+    if (error == net::error::operation_aborted || !listener_->acceptor.is_open()) return;
+    if (error) {
+      // Out of descriptors (or another passing failure): a pause, not a busy loop.
+      if (!listener_->warned)
+        std::cerr << "stockloc serve: accepting a connection failed: " << error.message() << "\n";
+      listener_->warned = true;
+      listener_->pause.expires_after(std::chrono::milliseconds(50));
+      listener_->pause.async_wait([this](boost::system::error_code) { accept(); });
+      return;
+    }
+    boost::system::error_code ignored;
+    const std::string client = socket.remote_endpoint(ignored).address().to_string();
+    socket.set_option(tcp::no_delay(true), ignored);  // an answer goes out whole at once
+    const char* refused = nullptr;
+    std::shared_ptr<HttpConnection> connection;
+    {
+      std::lock_guard lock(mutex_);
+      if (open_.size() >= settings_.limits.connections)
+        refused = "connections";
+      else if (by_client_[client] >= settings_.limits.client_connections)
+        refused = "client";
+      if (!refused) {
+        connection = std::make_shared<HttpConnection>(std::move(socket), *this, client);
+        ++by_client_[client];
+        open_.emplace(connection.get(), connection);
+      }
+    }
+    if (refused) {
+      metrics_.refused(refused);
+      socket.close(ignored);
+    } else {
+      metrics_.connection(+1);
+      connection->start();
+    }
+    accept();
+  });
 }
 
 void HttpService::closed(HttpConnection* connection, const std::string& client) {
@@ -125,7 +124,8 @@ void HttpService::end_request() {
 void HttpService::run() {
   accept();
   std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < settings_.io_threads; ++i) threads.emplace_back([this] { io_->run(); });
+  for (std::size_t i = 1; i < settings_.io_threads; ++i)
+    threads.emplace_back([this] { io_->run(); });
   io_->run();
   for (std::thread& thread : threads) thread.join();
   workers_.stop();

@@ -48,7 +48,6 @@ class Problem : public std::runtime_error {
   std::vector<std::pair<std::string, std::string>> headers_;
 };
 
-
 // The problem types of the service.
 namespace problem_type {
 inline constexpr const char* kInvalidField = "urn:stockloc:problem:invalid-field";

@@ -81,10 +81,11 @@ Routes::Routes(Api& api, Metrics& metrics) {
   routes_.push_back(entry_route("/v1/occupancy", api, metrics, &Api::occupancy));
   routes_.push_back(entry_route("/v1/stock", api, metrics, &Api::stock));
 
-  routes_.push_back({.path = "/healthz", .answer = [](const Request&, Response& response, Deadline) {
-                       no_store(response);
-                       send_json(response, {{"status", "alive"}});
-                     }});
+  routes_.push_back(
+      {.path = "/healthz", .answer = [](const Request&, Response& response, Deadline) {
+         no_store(response);
+         send_json(response, {{"status", "alive"}});
+       }});
   routes_.push_back(
       {.path = "/readyz",
        .uses_pool = true,
@@ -113,20 +114,20 @@ Routes::Routes(Api& api, Metrics& metrics) {
                        set_content(response, metrics.text(api.pool_figures()),
                                    "text/plain; version=0.0.4");
                      }});
-  routes_.push_back({.path = "/openapi.json",
-                     .answer = [](const Request&, Response& response, Deadline) {
-                       set_content(response, std::string(openapi_document()), "application/json");
-                     }});
   routes_.push_back(
-      {.path = "/", .answer = [](const Request&, Response& response, Deadline) {
-         response.set("Content-Security-Policy",
-                      "default-src 'none'; script-src 'unsafe-inline'; style-src "
-                      "'unsafe-inline'; connect-src 'self'; img-src 'self' data:; "
-                      "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
-         response.set("X-Content-Type-Options", "nosniff");
-         response.set("Referrer-Policy", "no-referrer");
-         set_content(response, std::string(console_page()), "text/html; charset=utf-8");
+      {.path = "/openapi.json", .answer = [](const Request&, Response& response, Deadline) {
+         set_content(response, std::string(openapi_document()), "application/json");
        }});
+  routes_.push_back({.path = "/", .answer = [](const Request&, Response& response, Deadline) {
+                       response.set("Content-Security-Policy",
+                                    "default-src 'none'; script-src 'unsafe-inline'; style-src "
+                                    "'unsafe-inline'; connect-src 'self'; img-src 'self' data:; "
+                                    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+                       response.set("X-Content-Type-Options", "nosniff");
+                       response.set("Referrer-Policy", "no-referrer");
+                       set_content(response, std::string(console_page()),
+                                   "text/html; charset=utf-8");
+                     }});
 }
 
 const Route* Routes::find(std::string_view path) const {

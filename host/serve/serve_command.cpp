@@ -47,8 +47,7 @@ const std::vector<OptionSpec>& own_options() {
        "client connections open at once from one address (default 1024)"},
       {"read-time", "SECONDS", "time to send a request, head and body (default 10)"},
       {"idle-time", "SECONDS", "time a connection may wait between requests (default 5)"},
-      {"queue-time", "SECONDS",
-       "time a request may wait for a worker before 503 (default 5)"},
+      {"queue-time", "SECONDS", "time a request may wait for a worker before 503 (default 5)"},
       {"allowed-host", "NAMES",
        "Host names answered besides localhost, 127.0.0.1 and [::1] when listening on "
        "loopback (comma-separated)"},
@@ -103,12 +102,13 @@ void fit_descriptors(serve::ServiceLimits& limits, std::size_t pool) {
     getrlimit(RLIMIT_NOFILE, &descriptors);
   }
   const std::size_t reserved = 64 + 2 * pool;
-  const std::size_t available =
-      descriptors.rlim_cur > reserved ? static_cast<std::size_t>(descriptors.rlim_cur) - reserved : 1;
+  const std::size_t available = descriptors.rlim_cur > reserved
+                                    ? static_cast<std::size_t>(descriptors.rlim_cur) - reserved
+                                    : 1;
   if (limits.connections > available) {
-    std::cerr << "stockloc serve: " << descriptors.rlim_cur
-              << " file descriptors allowed: at most " << available
-              << " connections at once (--max-connections " << limits.connections << ")\n";
+    std::cerr << "stockloc serve: " << descriptors.rlim_cur << " file descriptors allowed: at most "
+              << available << " connections at once (--max-connections " << limits.connections
+              << ")\n";
     limits.connections = available;
   }
 }
@@ -153,18 +153,19 @@ int run_serve(std::span<const std::string> words);
 }  // namespace
 
 CommandSpec serve_command() {
-  return {.name = "serve",
-          .usage = {"[options]"},
-          .summary = "answers the entries over HTTP (JSON), with a web console",
-          .details =
-              "POST /v1/check-order, /v1/check-orders, /v1/occupancy, /v1/stock: the "
-              "fields of the\n  entry as JSON members, the report of --json as the "
-              "answer.\nGET / (the console), /healthz, /readyz, /metrics, "
-              "/openapi.json.\nThe connection: --connect, --dsn, else STOCKLOC_CONNECT, "
-              "else the embedded\n  sample database. SIGTERM or SIGINT: /readyz answers \"stopping\", "
-              "what came\n  before is answered, exit 0.\n",
-          .options = serve_options(),
-          .run = &run_serve};
+  return {
+      .name = "serve",
+      .usage = {"[options]"},
+      .summary = "answers the entries over HTTP (JSON), with a web console",
+      .details =
+          "POST /v1/check-order, /v1/check-orders, /v1/occupancy, /v1/stock: the "
+          "fields of the\n  entry as JSON members, the report of --json as the "
+          "answer.\nGET / (the console), /healthz, /readyz, /metrics, "
+          "/openapi.json.\nThe connection: --connect, --dsn, else STOCKLOC_CONNECT, "
+          "else the embedded\n  sample database. SIGTERM or SIGINT: /readyz answers \"stopping\", "
+          "what came\n  before is answered, exit 0.\n",
+      .options = serve_options(),
+      .run = &run_serve};
 }
 
 namespace {
@@ -191,8 +192,10 @@ int run_serve(std::span<const std::string> words) {
   settings.limits.connections = count_option(arguments, "max-connections", 4096, 1, 1000000);
   settings.limits.client_connections =
       count_option(arguments, "max-client-connections", 1024, 1, 1000000);
-  settings.limits.read_time = std::chrono::seconds(count_option(arguments, "read-time", 10, 1, 3600));
-  settings.limits.idle_time = std::chrono::seconds(count_option(arguments, "idle-time", 5, 1, 3600));
+  settings.limits.read_time =
+      std::chrono::seconds(count_option(arguments, "read-time", 10, 1, 3600));
+  settings.limits.idle_time =
+      std::chrono::seconds(count_option(arguments, "idle-time", 5, 1, 3600));
   settings.limits.queue_time =
       std::chrono::seconds(count_option(arguments, "queue-time", 5, 1, 3600));
   settings.allowed_hosts = arguments.value("allowed-host").value_or("");

@@ -11,12 +11,15 @@ WorkQueue::WorkQueue(std::size_t workers, std::chrono::milliseconds wait, Metric
 WorkQueue::~WorkQueue() { stop(); }
 
 void WorkQueue::submit(std::function<void()> work, std::function<void()> expired) {
+  bool first = false;
   {
     std::lock_guard lock(mutex_);
+    first = waiting_.empty();
     waiting_.push_back({Clock::now() + wait_, std::move(work), std::move(expired)});
   }
   metrics_.queued(+1);
-  changed_.notify_all();
+  work_ready_.notify_one();
+  if (first) first_.notify_one();
 }
 
 void WorkQueue::work() {
@@ -24,27 +27,27 @@ void WorkQueue::work() {
     std::function<void()> work;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return !waiting_.empty() || stopped_; });
+      work_ready_.wait(lock, [&] { return !waiting_.empty() || stopped_; });
       if (waiting_.empty()) return;
       work = std::move(waiting_.front().work);
       waiting_.pop_front();
     }
     metrics_.queued(-1);
-    changed_.notify_all();  // the line's front changed
     work();
   }
 }
 
-// Every request waits as long: the front of the line is the first to expire.
+// Every request waits as long: the front of the line is the first to expire. A front taken by
+// a worker meanwhile only makes the wait end early and begin again.
 void WorkQueue::expire() {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (stopped_ && waiting_.empty()) return;
     if (waiting_.empty() || (!stopped_ && waiting_.front().until > Clock::now())) {
       if (waiting_.empty())
-        changed_.wait(lock);
+        first_.wait(lock);
       else
-        changed_.wait_until(lock, waiting_.front().until);
+        first_.wait_until(lock, waiting_.front().until);
       continue;
     }
     std::function<void()> expired = std::move(waiting_.front().expired);
@@ -62,7 +65,8 @@ void WorkQueue::stop() {
     if (stopped_ && threads_.empty()) return;
     stopped_ = true;
   }
-  changed_.notify_all();
+  work_ready_.notify_all();
+  first_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
 }

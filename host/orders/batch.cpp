@@ -77,7 +77,7 @@ class Batch : public std::enable_shared_from_this<Batch> {
   bool stopped_ = false;
   std::string reason_;
   std::vector<std::pair<std::thread, std::shared_ptr<Job>>> workers_;
-  std::map<std::size_t, Clock::time_point> stalls_;  // item index: its first call given up on
+  std::map<std::size_t, Clock::time_point> stalls_;    // item index: its first call given up on
   std::vector<std::unique_ptr<Connection>> finished_;  // of the workers that ended
 };
 

@@ -7,8 +7,8 @@
 #include "db/error.h"
 #include "host/calls/entries.h"
 #include "host/calls/failure.h"
-#include "host/orders/draft_check.h"
 #include "host/orders/batch.h"
+#include "host/orders/draft_check.h"
 #include "host/orders/explain.h"
 #include "host/orders/order_check.h"
 #include "host/orders/order_summary.h"
@@ -216,7 +216,8 @@ Json Api::check_orders(const Json& body, Deadline deadline) {
   std::size_t next = 0;
   const auto start = std::chrono::steady_clock::now();
   const BatchOutcome outcome = run_batch(
-      session_, {.jobs = connections.size(), .reconnect_for = std::chrono::seconds(0), .deadline = deadline},
+      session_,
+      {.jobs = connections.size(), .reconnect_for = std::chrono::seconds(0), .deadline = deadline},
       connections,
       [&]() -> std::optional<BatchItem> {
         if (next == records.size()) return std::nullopt;

@@ -10,7 +10,22 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+// The value in quotes, a control character shown as \xNN (a NUL byte would end the message).
+std::string quoted(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "\"";
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      text += "\\x";
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0xf];
+    } else {
+      text += c;
+    }
+  }
+  return text + "\"";
+}
 
 [[noreturn]] void refuse(FieldName name, std::string_view value, const std::string& why,
                          const std::string& field_kind) {

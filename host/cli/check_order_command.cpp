@@ -17,6 +17,7 @@
 
 #include "db/loader.h"
 #include "host/calls/failure.h"
+#include "host/calls/text.h"
 #include "host/cli/draft_input.h"
 #include "host/cli/entry_command.h"
 #include "host/cli/field_options.h"
@@ -70,11 +71,11 @@ std::optional<BatchItem> next_order(std::istream& in, std::size_t& line,
   std::string text;
   while (std::getline(in, text)) {
     ++line;
-    const std::size_t begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos || text[begin] == '#') continue;
+    const std::optional<std::string_view> entry = list_line(text);
+    if (!entry) continue;
     BatchItem item;
     item.line = line;
-    item.text = text.substr(begin, text.find_last_not_of(" \t\r") + 1 - begin);
+    item.text = std::string(*entry);
     try {
       FieldRecord record = request;
       record.set("order_number", item.text, "order");
@@ -110,8 +111,7 @@ std::istream& open_list(const std::string& name, std::ifstream& file,
     std::size_t count = 0;
     std::string text;
     while (std::getline(file, text)) {
-      const std::size_t begin = text.find_first_not_of(" \t\r");
-      if (begin != std::string::npos && text[begin] != '#') ++count;
+      if (list_line(text)) ++count;
     }
     lines = count;
     file.clear();

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/calls/failure.h"
+#include "host/calls/text.h"
 
 namespace stockloc::host {
 
@@ -146,9 +147,7 @@ std::vector<DraftRow> read_draft_rows(std::istream& in, std::size_t max_rows,
   while (std::getline(in, text)) {
     ++number;
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    const std::size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos || text[begin] == '#') continue;
-    reader.line(number, text);
+    if (list_line(text)) reader.line(number, text);
   }
   return reader.take();
 }

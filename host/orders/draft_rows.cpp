@@ -1,6 +1,7 @@
 #include "host/orders/draft_rows.h"
 
 #include "common/fields.h"
+#include "host/calls/text.h"
 #include "stockloc.h"
 
 namespace stockloc::host {
@@ -17,10 +18,6 @@ constexpr FieldSpec kDraftRowFields[] = {
 };
 static_assert(std::size(kDraftRowFields) == kDraftColumns);
 
-std::string trimmed(std::string_view value) {
-  return std::string(value.substr(0, value.find_last_not_of(' ') + 1));
-}
-
 }  // namespace
 
 std::span<const FieldSpec> draft_row_fields() { return kDraftRowFields; }
@@ -33,7 +30,7 @@ DraftRow read_draft_row(const std::array<std::string_view, kDraftColumns>& value
   const FieldSpec& quantity = kDraftRowFields[3];
   const Decimal amount =
       field_rules::read_digits(record.value(3).data(), quantity.width, quantity.decimals, false);
-  return {trimmed(record.value(0)), trimmed(record.value(1)), trimmed(record.value(2)),
+  return {unpadded(record.value(0)), unpadded(record.value(1)), unpadded(record.value(2)),
           decimal_text(amount, quantity.decimals)};
 }
 

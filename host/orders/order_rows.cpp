@@ -1,18 +1,10 @@
 #include "host/orders/order_rows.h"
 
 #include "db/loader.h"
+#include "host/calls/text.h"
 #include "stockloc.h"
 
 namespace stockloc::host {
-
-namespace {
-
-std::string trimmed_value(const db::Value& value) {
-  if (!value) return {};
-  return value->substr(0, value->find_last_not_of(' ') + 1);
-}
-
-}  // namespace
 
 std::vector<std::string> order_key(const FieldRecord& record) {
   return {std::string(record.value("company")), std::string(record.value("unit")),
@@ -29,7 +21,7 @@ std::vector<Reservation> order_reservations(Connection& connection, const FieldR
   std::vector<Reservation> reservations;
   for (const db::Row& row : rows)
     reservations.push_back(
-        {trimmed_value(row[0]), trimmed_value(row[1]), trimmed_value(row[2]), row[3].value_or("")});
+        {unpadded(row[0]), unpadded(row[1]), unpadded(row[2]), row[3].value_or("")});
   return reservations;
 }
 

@@ -4,19 +4,13 @@
 #include <fstream>
 
 #include "host/calls/failure.h"
+#include "host/calls/text.h"
 
 namespace stockloc::host::serve {
 
 namespace {
 
 constexpr std::string_view kEnvironmentVariable = "STOCKLOC_SERVE_TOKEN";
-
-std::string trimmed(std::string text) {
-  const std::size_t end = text.find_last_not_of(" \t\r\n");
-  text.erase(end == std::string::npos ? 0 : end + 1);
-  text.erase(0, text.find_first_not_of(" \t"));
-  return text;
-}
 
 }  // namespace
 
@@ -26,10 +20,10 @@ std::optional<BearerToken> BearerToken::load(const std::optional<std::string>& t
     std::ifstream file(*token_file);
     if (!file) usage_error("--token-file: cannot read " + *token_file);
     std::getline(file, token);
-    token = trimmed(token);
+    token = std::string(trimmed(token));
     if (token.empty()) usage_error("--token-file: the first line of " + *token_file + " is empty");
   } else if (const char* value = std::getenv(std::string(kEnvironmentVariable).c_str())) {
-    token = trimmed(value);
+    token = std::string(trimmed(value));
     if (token.empty()) usage_error(std::string(kEnvironmentVariable) + " is set but empty");
   } else {
     return std::nullopt;

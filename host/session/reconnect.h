@@ -73,10 +73,10 @@ class Reconnector {
   // connection is gone, makes it again on the connection `reopen(lost_since)` gives (it drops
   // the one that is gone; null when it cannot give another, or it throws), until the budget
   // counted from the first loss has passed. A null `connection` is reopened first (with no
-  // loss time).
-  template <class Call, class Failed, class Reopen>
-  auto call(Connection* connection, Call&& call, Failed&& failed, Reopen&& reopen)
-      -> Reconnected<std::invoke_result_t<Call&, Connection&>> {
+  // loss time). `Link` is a Connection, or any type whose lost() says whether it is gone.
+  template <class Link, class Call, class Failed, class Reopen>
+  auto call(Link* connection, Call&& call, Failed&& failed, Reopen&& reopen)
+      -> Reconnected<std::invoke_result_t<Call&, Link&>> {
     std::optional<ReconnectClock::time_point> lost_since;
     for (;;) {
       if (!connection && !(connection = reopen(lost_since))) return {};

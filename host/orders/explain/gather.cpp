@@ -7,17 +7,15 @@
 #include "common/statement.h"
 #include "db/error.h"
 #include "db/loader.h"
+#include "host/calls/text.h"
 #include "stockloc.h"
 
 namespace stockloc::host::explain {
 
 namespace {
 
-std::string trimmed_value(const std::optional<std::string>& value) {
-  return value ? trimmed(std::string_view(*value)) : std::string();
-}
 std::string column(const interposer::FetchedRow& row, std::size_t i) {
-  return i < row.size() ? trimmed_value(row[i]) : std::string();
+  return i < row.size() ? unpadded(row[i]) : std::string();
 }
 
 // A number column as RSVCHECK's statements read it: the driver's text fitted to NUMPARSE's 18
@@ -49,11 +47,6 @@ constexpr std::size_t kItemRead = 0, kLocationRead = 1, kFirstNewLotRead = 2;
 constexpr std::string_view kStockTotal = "SELECT SUM(AESTQ_QTD_ESTOQUE) FROM ";
 
 }  // namespace
-
-std::string trimmed(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
-}
 
 Decimal digits_value(std::string_view field, int decimals) {
   return field_rules::read_digits(field.data(), field.size(), decimals, false);
@@ -119,7 +112,7 @@ Facts gather(Recording recording, std::string code) {
   for (std::size_t i = kFirstNewLotRead; i < own.size(); ++i) {
     const interposer::RecordedStatement& read = own[i];
     if (read.values.empty() || !read.values.back().value) continue;
-    if (LocationFacts* l = location_at(trimmed(*read.values.back().value))) {
+    if (LocationFacts* l = location_at(unpadded(*read.values.back().value))) {
       l->checked = true;
       for (const interposer::FetchedRow& row : read.rows)
         l->new_lots.emplace_back(column(row, 0), column(row, 1));
@@ -129,8 +122,8 @@ Facts gather(Recording recording, std::string code) {
   for (const ProgramCall& call : f.recording.calls) {
     Subject subject;
     if (call.program == "AUXPROGA") {
-      const std::string key = trimmed(call.in("record_key"));
-      if (trimmed(call.in("table_name")) == "GRLALOCA") {
+      const std::string key = unpadded(call.in("record_key"));
+      if (unpadded(call.in("table_name")) == "GRLALOCA") {
         if (LocationFacts* l = location_at(key)) {
           l->auxproga = &call;
           subject = index_of(l);
@@ -140,12 +133,12 @@ Facts gather(Recording recording, std::string code) {
         subject = {Subject::Kind::item, static_cast<std::size_t>(i - f.items.data())};
       }
     } else if (call.program == "STKAVAIL" && call.in("function_code") == "3") {
-      if (ItemFacts* i = item_at(trimmed(call.in("item_code")))) {
+      if (ItemFacts* i = item_at(unpadded(call.in("item_code")))) {
         i->stkavail = &call;
         subject = {Subject::Kind::item, static_cast<std::size_t>(i - f.items.data())};
       }
     } else if (call.program == "STKAVAIL" || call.program == "LOCOCCUP") {
-      if (LocationFacts* l = location_at(trimmed(call.in("location")))) {
+      if (LocationFacts* l = location_at(unpadded(call.in("location")))) {
         l->checked = true;
         (call.program == "STKAVAIL" ? l->stkavail : l->lococcup).push_back(&call);
         if (call.program == "LOCOCCUP" && call.in("function_code") == "1") {
@@ -156,11 +149,11 @@ Facts gather(Recording recording, std::string code) {
         subject = index_of(l);
       }
     } else if (call.program == "AUXPROGB" || call.program == "AUXPROGC") {
-      if (LocationFacts* l = location_at(trimmed(call.in("location")))) {
+      if (LocationFacts* l = location_at(unpadded(call.in("location")))) {
         if (call.program == "AUXPROGC") {
           l->auxprogc = &call;
         } else {
-          const std::string item = trimmed(call.in("item"));
+          const std::string item = unpadded(call.in("item"));
           for (RowFacts& r : l->rows)
             if (r.item == item && !r.auxprogb) {
               r.auxprogb = &call;
@@ -209,9 +202,9 @@ void read_stock_by_location(Connection& connection, Facts& facts) {
                    : Decimal{};
       };
       for (const db::Row& row : held) {
-        StockAt at{trimmed_value(row[0]), quantity(row), std::nullopt};
+        StockAt at{unpadded(row[0]), quantity(row), std::nullopt};
         for (const db::Row& c : counted)
-          if (trimmed_value(c[0]) == at.location) at.counted = quantity(c);
+          if (unpadded(c[0]) == at.location) at.counted = quantity(c);
         item.stock.push_back(at);
       }
       item.stock_read = true;

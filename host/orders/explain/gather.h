@@ -86,7 +86,5 @@ void read_stock_by_location(Connection& connection, Facts& facts);
 
 // A digits field as a number (a measure, a count).
 Decimal digits_value(std::string_view field, int decimals);
-// A text field or column without its trailing spaces.
-std::string trimmed(std::string_view text);
 
 }  // namespace stockloc::host::explain

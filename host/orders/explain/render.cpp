@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/numeric_text.h"
+#include "host/calls/text.h"
 #include "stockloc.h"
 
 namespace stockloc::host::explain {
@@ -42,7 +43,7 @@ struct Asked {
 Asked asked(const ProgramCall& call) {
   const Decimal quantity = field_rules::read_digits(
       call.in("quantity").data(), call.in("quantity").size(), STOCKLOC_MEASURE_DECIMALS, true);
-  return {std::string(call.in("function_code")), trimmed(call.in("item_code")), whole(quantity),
+  return {std::string(call.in("function_code")), unpadded(call.in("item_code")), whole(quantity),
           std::string(call.code_after())};
 }
 
@@ -146,7 +147,7 @@ std::string render_text(const Facts& facts, const Mark& mark) {
         text << (&lot == &l.new_lots.front().second ? " (" : ", ") << item << " " << lot;
       if (!l.new_lots.empty()) text << ")";
       for (const ProgramCall* call : l.stkavail)
-        text << "; STKAVAIL " << call->in("function_code") << " " << trimmed(call->in("item_code"))
+        text << "; STKAVAIL " << call->in("function_code") << " " << unpadded(call->in("item_code"))
              << ": " << call->code_after();
       text << "\n";
       for (const ProgramCall* call : l.lococcup) {
@@ -205,7 +206,7 @@ Json render_json(const Facts& facts, const Mark& mark) {
     Json stkavail = Json::array();
     for (const ProgramCall* call : l.stkavail)
       stkavail.push_back({{"function", std::string(call->in("function_code"))},
-                          {"item", trimmed(call->in("item_code"))},
+                          {"item", unpadded(call->in("item_code"))},
                           {"return_code", code_json(call)}});
     Json checks = Json::array();
     for (const ProgramCall* call : l.lococcup) {

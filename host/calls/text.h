@@ -1,0 +1,24 @@
+// Text as the host reads it: a value a person typed (a line of a list, a token) and a
+// fixed-width value as the database returns it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace stockloc::host {
+
+// `text` without the spaces, tabs and line ends before and after it.
+std::string_view trimmed(std::string_view text);
+
+// A line of a list (order numbers, draft rows) without the blanks around it; nothing for a
+// blank line or a comment (a line whose first character other than a blank is "#").
+std::optional<std::string_view> list_line(std::string_view line);
+
+// A fixed-width value without the spaces that pad it to its width (at its end only: a
+// leading space is part of the value).
+std::string unpadded(std::string_view value);
+// The same of a column's value as the database gives it; "" for NULL.
+std::string unpadded(const std::optional<std::string>& value);
+
+}  // namespace stockloc::host

@@ -19,8 +19,4 @@ std::string unpadded(std::string_view value) {
   return std::string(value.substr(0, value.find_last_not_of(' ') + 1));
 }
 
-std::string unpadded(const std::optional<std::string>& value) {
-  return value ? unpadded(std::string_view(*value)) : std::string();
-}
-
 }  // namespace stockloc::host

@@ -15,10 +15,8 @@ std::string_view trimmed(std::string_view text);
 // blank line or a comment (a line whose first character other than a blank is "#").
 std::optional<std::string_view> list_line(std::string_view line);
 
-// A fixed-width value without the spaces that pad it to its width (at its end only: a
-// leading space is part of the value).
+// A fixed-width value (a field, or a column as the database gives it) without the spaces that
+// pad it to its width, at its end only: a leading space is part of the value.
 std::string unpadded(std::string_view value);
-// The same of a column's value as the database gives it; "" for NULL.
-std::string unpadded(const std::optional<std::string>& value);
 
 }  // namespace stockloc::host

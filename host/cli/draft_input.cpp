@@ -78,9 +78,7 @@ class RowReader {
   std::vector<DraftRow> take() { return std::move(rows_); }
 
  private:
-  std::string at(std::size_t number) const {
-    return name_ + " line " + std::to_string(number);
-  }
+  std::string at(std::size_t number) const { return name_ + " line " + std::to_string(number); }
 
   void csv_line(std::size_t number, std::string_view text) {
     const std::optional<std::vector<std::string>> fields = csv_fields(text);
@@ -125,10 +123,9 @@ class RowReader {
     for (std::size_t column = 0; column < kDraftColumns; ++column)
       if (!object.contains(kColumns[column]))
         usage_error(at(number) + ": the row has no \"" + std::string(kColumns[column]) + "\"");
-    rows_.push_back(read_draft_row({texts[0], texts[1], texts[2], texts[3]},
-                                   [&](std::size_t column) {
-                                     return at(number) + ", " + std::string(kColumns[column]);
-                                   }));
+    rows_.push_back(read_draft_row(
+        {texts[0], texts[1], texts[2], texts[3]},
+        [&](std::size_t column) { return at(number) + ", " + std::string(kColumns[column]); }));
   }
 
   std::string name_;

@@ -13,7 +13,9 @@ constexpr FieldSpec kDraftRowFields[] = {
     {.name = "item", .kind = FieldKind::text, .width = STOCKLOC_ITEM_LEN},
     {.name = "lot", .kind = FieldKind::text, .width = STOCKLOC_LOT_LEN},
     {.name = "location", .kind = FieldKind::text, .width = STOCKLOC_LOCATION_LEN},
-    {.name = "quantity", .kind = FieldKind::decimal, .width = STOCKLOC_MEASURE_LEN,
+    {.name = "quantity",
+     .kind = FieldKind::decimal,
+     .width = STOCKLOC_MEASURE_LEN,
      .decimals = STOCKLOC_MEASURE_DECIMALS},
 };
 static_assert(std::size(kDraftRowFields) == kDraftColumns);

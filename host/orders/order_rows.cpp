@@ -20,8 +20,8 @@ std::vector<Reservation> order_reservations(Connection& connection, const FieldR
       order_key(record));
   std::vector<Reservation> reservations;
   for (const db::Row& row : rows)
-    reservations.push_back(
-        {unpadded(row[0]), unpadded(row[1]), unpadded(row[2]), row[3].value_or("")});
+    reservations.push_back({unpadded(row[0].value_or("")), unpadded(row[1].value_or("")),
+                            unpadded(row[2].value_or("")), row[3].value_or("")});
   return reservations;
 }
 

@@ -40,18 +40,22 @@ TEST(FieldInput, TextFitsByBytesAsValidUtf8WithoutControlCharacters) {
       {"R01", 10, ""},
       {"ABCDEFGHIJ", 10, ""},
       {"ABCDEFGHIJK", 10, "11 characters long"},
-      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 10, ""},   // five "é": ten bytes
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 10, ""},     // five "é": ten bytes
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9x", 10, "10"},  // eleven bytes
       {"R\xC3", 10, "UTF-8"},
-      {"R\xFF" "1", 10, "UTF-8"},
+      {"R\xFF"
+       "1",
+       10, "UTF-8"},
       {"R\t1", 10, "\"R\\x091\" holds a control character"},
-      {std::string("R\0" "1", 3), 10, "\"R\\x001\" holds a control character"},
+      {std::string("R\0"
+                   "1",
+                   3),
+       10, "\"R\\x001\" holds a control character"},
       {"", 10, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    const std::string message =
-        refusal([&] { field_input::check_text(kName, c.value, c.width); });
+    const std::string message = refusal([&] { field_input::check_text(kName, c.value, c.width); });
     if (c.refused.empty()) {
       EXPECT_EQ(message, "");
     } else {
@@ -63,11 +67,15 @@ TEST(FieldInput, TextFitsByBytesAsValidUtf8WithoutControlCharacters) {
 
 TEST(FieldInput, WholeNumbersAreOneToWidthDigits) {
   for (const char* good : {"1", "0000000001", "9999999999"})
-    EXPECT_EQ(refusal([&] { field_input::check_whole({"ORDER", "order_number"}, good, 10); }), "")
+    EXPECT_EQ(refusal([&] {
+                field_input::check_whole({"ORDER", "order_number"}, good, 10);
+              }),
+              "")
         << good;
   for (const char* bad : {"", "12345678901", "-1", "+1", "1.0", "1 ", " 1", "1e3", "x"}) {
-    const std::string message =
-        refusal([&] { field_input::check_whole({"ORDER", "order_number"}, bad, 10); });
+    const std::string message = refusal([&] {
+      field_input::check_whole({"ORDER", "order_number"}, bad, 10);
+    });
     EXPECT_THAT(message, HasSubstr("ORDER")) << bad;
     EXPECT_THAT(message, HasSubstr("10")) << bad;
   }
@@ -84,7 +92,7 @@ TEST(FieldInput, DecimalsHoldTheIntegerDigitsAndDecimalsOfTheirField) {
       {"0", false, "0"},
       {"99999999.999", false, "99999999.999"},
       {"0000000099999999.999", false, "99999999.999"},  // leading zeros take no room
-      {"1.2340000", false, "1.234"},                   // nor trailing zeros of the fraction
+      {"1.2340000", false, "1.234"},                    // nor trailing zeros of the fraction
       {"123456789", false, nullptr},
       {"1.2345", false, nullptr},
       {"-1", false, nullptr},

@@ -27,7 +27,8 @@ const std::vector<OptionSpec> kOptions = {
 Arguments parsed(std::vector<std::string> words) { return parse_arguments(words, kOptions); }
 
 // The message of the usage error that `words` give; empty when they parse.
-std::string refusal(std::vector<std::string> words, std::span<const OptionSpec> options = kOptions) {
+std::string refusal(std::vector<std::string> words,
+                    std::span<const OptionSpec> options = kOptions) {
   try {
     parse_arguments(words, options);
   } catch (const Failure& e) {
@@ -81,8 +82,8 @@ TEST(Options, AnEntrysFieldsAreReadFromTheCommandLine) {
   EXPECT_THAT(location->help, HasSubstr("required by 1, 2 and 6"));
 
   FieldRecord record(kStkavailEntry.fields);
-  read_fields(record, parse_arguments(std::vector<std::string>{"1", "--item-code", "PECA-A"},
-                                      options));
+  read_fields(record,
+              parse_arguments(std::vector<std::string>{"1", "--item-code", "PECA-A"}, options));
   EXPECT_EQ(record.value("function_code"), "1");
   EXPECT_EQ(record.value("item_code"), "PECA-A          ");
   // Function 1 needs --item-code and --location; 3 needs only the item.

@@ -113,9 +113,9 @@ TEST(OrderTable, JsonIsOneObjectALineWithTheSummaryLast) {
   EXPECT_EQ(objects[0]["ok"], true);
   EXPECT_EQ(objects[1]["ok"], false);
   EXPECT_FALSE(objects[0].contains("expected"));
-  EXPECT_EQ(objects[2], (nlohmann::json{{"line", 3},
-                                         {"input", "12a"},
-                                         {"error", "ORDER: \"12a\" is not made of digits"}}));
+  EXPECT_EQ(objects[2],
+            (nlohmann::json{
+                {"line", 3}, {"input", "12a"}, {"error", "ORDER: \"12a\" is not made of digits"}}));
   EXPECT_EQ(objects[3]["expected"], "01495");
   EXPECT_EQ(objects[3]["as_expected"], false);
   EXPECT_EQ(objects[3]["note"], "too heavy");

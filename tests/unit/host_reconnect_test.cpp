@@ -119,7 +119,8 @@ TEST(Reconnect, TheCallIsMadeAgainWhileTheBudgetLastsAndAtLeastOnce) {
 // made; with an hour, attempts until the caller's wait gives up.
 TEST(Reconnect, OpeningPausesBeforeEachAttemptDoublingUpToTheLongest) {
   const ConnectionOptions nowhere{.connect = "Driver=stockloc-no-such-driver"};
-  Reconnector once(nowhere, {.budget = milliseconds(0), .first_pause = milliseconds(250),
+  Reconnector once(nowhere, {.budget = milliseconds(0),
+                             .first_pause = milliseconds(250),
                              .longest_pause = milliseconds(1000)});
   std::vector<milliseconds> pauses;
   const auto record = [&](milliseconds pause) {
@@ -133,8 +134,9 @@ TEST(Reconnect, OpeningPausesBeforeEachAttemptDoublingUpToTheLongest) {
   EXPECT_THAT(tried.error, HasSubstr("stockloc-no-such-driver"));
 
   pauses.clear();
-  Reconnector hour(nowhere, {.budget = kHour, .first_pause = milliseconds(250),
-                             .longest_pause = milliseconds(1000)});
+  Reconnector hour(
+      nowhere,
+      {.budget = kHour, .first_pause = milliseconds(250), .longest_pause = milliseconds(1000)});
   const Reopened abandoned = hour.open(record);
   EXPECT_THAT(pauses, ElementsAre(milliseconds(250), milliseconds(500), milliseconds(1000),
                                   milliseconds(1000), milliseconds(1000)));

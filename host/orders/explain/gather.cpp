@@ -15,7 +15,7 @@ namespace stockloc::host::explain {
 namespace {
 
 std::string column(const interposer::FetchedRow& row, std::size_t i) {
-  return i < row.size() ? unpadded(row[i]) : std::string();
+  return i < row.size() ? unpadded(row[i].value_or("")) : std::string();
 }
 
 // A number column as RSVCHECK's statements read it: the driver's text fitted to NUMPARSE's 18
@@ -202,9 +202,9 @@ void read_stock_by_location(Connection& connection, Facts& facts) {
                    : Decimal{};
       };
       for (const db::Row& row : held) {
-        StockAt at{unpadded(row[0]), quantity(row), std::nullopt};
+        StockAt at{unpadded(row[0].value_or("")), quantity(row), std::nullopt};
         for (const db::Row& c : counted)
-          if (unpadded(c[0]) == at.location) at.counted = quantity(c);
+          if (unpadded(c[0].value_or("")) == at.location) at.counted = quantity(c);
         item.stock.push_back(at);
       }
       item.stock_read = true;

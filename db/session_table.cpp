@@ -50,9 +50,8 @@ std::vector<std::string> session_table_statements(Engine engine, std::string_vie
     std::size_t at = 0;
     if (starts_with_word(statement, kTable, at) &&
         created_name(statement, at + kTable.size()) == table) {
-      statements.insert(statements.begin(),
-                        statement.substr(0, at) + "CREATE TEMPORARY TABLE " +
-                            statement.substr(at + kTable.size()));
+      statements.insert(statements.begin(), statement.substr(0, at) + "CREATE TEMPORARY TABLE " +
+                                                statement.substr(at + kTable.size()));
     } else if (starts_with_word(statement, kIndex, at) && indexed_table(statement) == table) {
       statements.push_back(statement);
     }
@@ -69,9 +68,9 @@ void create_session_table(SQLHDBC dbc, Engine engine, std::string_view table) {
     if (engine == Engine::postgresql) {
       // A search_path that names pg_temp after the schema would leave the name to the shared
       // table; the table's name must mean the session's own.
-      const Rows same = query(dbc, "SELECT to_regclass('" + std::string(table) +
-                                       "') = to_regclass('" + session_table_name(engine, table) +
-                                       "')");
+      const Rows same =
+          query(dbc, "SELECT to_regclass('" + std::string(table) + "') = to_regclass('" +
+                         session_table_name(engine, table) + "')");
       if (same.size() != 1 || !same[0][0] || (*same[0][0] != "1" && *same[0][0] != "t"))
         throw Error("42P01", "the name " + std::string(table) +
                                  " does not mean the session's own table on this connection "

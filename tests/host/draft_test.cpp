@@ -46,7 +46,8 @@ std::string quantity_text(const db::Value& value) {
 
 std::string csv(const std::vector<Row>& rows) {
   std::string text = "item,lot,location,quantity\n";
-  for (const Row& r : rows) text += r.item + "," + r.lot + "," + r.location + "," + r.quantity + "\n";
+  for (const Row& r : rows)
+    text += r.item + "," + r.lot + "," + r.location + "," + r.quantity + "\n";
   return text;
 }
 
@@ -160,7 +161,9 @@ TEST_P(DraftTest, GeneratedOrdersAnswerAsStored) {
   bench::fill_tables(database().owner_dbc(), GetParam().engine, data);
   database().wait_for_reader();
   std::mt19937_64 random(27);
-  const auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(random); };
+  const auto pick = [&](std::uint64_t n) {
+    return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(random);
+  };
   const auto code = [](std::string text) { return text.substr(0, text.find_last_not_of(' ') + 1); };
   std::map<std::string, int> answers;
   for (int n = 0; n < 30; ++n) {
@@ -169,9 +172,9 @@ TEST_P(DraftTest, GeneratedOrdersAnswerAsStored) {
     std::vector<Row> rows;
     if (n % 3 == 0) {
       for (const bench::Reservation& r : data.background_order(1 + pick(data.background_orders())))
-        rows.push_back({code(bench::Dataset::item_code(r.item)), code(bench::Dataset::lot_code(r.lot)),
-                        code(bench::Dataset::location_code(r.location)),
-                        std::to_string(r.quantity) + ".000"});
+        rows.push_back(
+            {code(bench::Dataset::item_code(r.item)), code(bench::Dataset::lot_code(r.lot)),
+             code(bench::Dataset::location_code(r.location)), std::to_string(r.quantity) + ".000"});
     } else {
       const std::uint64_t count = 1 + pick(6);
       for (std::uint64_t i = 0; i < count; ++i) {
@@ -228,8 +231,7 @@ TEST_P(DraftTest, TheEntriesStatementsReadTheSessionTable) {
   if (!writable(GetParam())) GTEST_SKIP() << "the session cannot hold a draft here";
   database().load_sample();
   const std::filesystem::path trace = home() / "trace.txt";
-  const RunResult result =
-      draft({"2", "--trace", trace.string()}, {{"PECA-A", "L1", "R01", "1"}});
+  const RunResult result = draft({"2", "--trace", trace.string()}, {{"PECA-A", "L1", "R01", "1"}});
   ASSERT_EQ(result.status, 0) << result.err;
   std::ifstream in(trace);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -257,9 +259,9 @@ TEST_P(DraftTest, ASessionWithoutItsOwnTablesRefuses) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.out, "");
   EXPECT_THAT(refused.err, HasSubstr("the draft is not checked"));
-  EXPECT_THAT(refused.err, HasSubstr(GetParam().reader == Reader::standby
-                                         ? "read-only server (a standby)"
-                                         : "lacks the TEMPORARY privilege"));
+  EXPECT_THAT(refused.err,
+              HasSubstr(GetParam().reader == Reader::standby ? "read-only server (a standby)"
+                                                             : "lacks the TEMPORARY privilege"));
   // The stored order still answers from its stored rows.
   EXPECT_EQ(parse_json(check({"2"}).out)["return_code"], "00490");
 }

@@ -563,6 +563,50 @@ TEST_F(HostTest, TraceShowsEachStatementWithItsValuesResultsRowsAndTime) {
   EXPECT_THAT(file_text(trace), HasSubstr(", FAILED\n"));
 }
 
+// The statements of a trace, each as its text and rows (no times, no calls).
+std::vector<std::string> traced_statements(const std::string& trace) {
+  std::vector<std::string> statements;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("-- statement ")) {
+      statements.emplace_back();
+    } else if (!statements.empty() && !line.starts_with("-- ") && !line.starts_with("   SQL")) {
+      statements.back() += line + "\n";
+    }
+  }
+  return statements;
+}
+
+TEST_F(HostTest, ExplainObservesTheCallWithoutChangingIt) {
+  ASSERT_EQ(stockloc({"db", "init"}).status, 0);
+  const std::string connect = "Driver=SQLite3;Database=" + (home() / "sample.sqlite").string();
+  const fs::path plain = home() / "plain.log";
+  const fs::path explained = home() / "explained.log";
+  // The same statements with the same values and rows, in the same order; the explanation's
+  // own reads come after the call.
+  for (const char* order : {"1", "2", "6", "10"}) {
+    stockloc({"check-order", order, "--trace", plain.string(), "--connect", connect});
+    stockloc(
+        {"check-order", order, "--explain", "--trace", explained.string(), "--connect", connect});
+    const std::vector<std::string> alone = traced_statements(file_text(plain));
+    std::vector<std::string> observed = traced_statements(file_text(explained));
+    ASSERT_GT(alone.size(), 2u) << order;
+    ASSERT_LE(alone.size(), observed.size()) << order;
+    observed.resize(alone.size());
+    EXPECT_EQ(observed, alone) << order;
+  }
+  // A read that fails is named, and marks nothing.
+  const Json failed =
+      parse_json(stockloc({"check-order", "2", "--explain", "--json", "--connect",
+                           "Driver=SQLite3;Database=" + (home() / "empty.sqlite").string()})
+                     .out);
+  EXPECT_EQ(failed["return_code"], "09999");
+  EXPECT_EQ(failed["explain"]["failed_check_marked"], false);
+  ASSERT_FALSE(failed["explain"]["failed_reads"].empty());
+  EXPECT_THAT(failed["explain"]["failed_reads"][0].get<std::string>(),
+              HasSubstr("FROM VNDAOERE WHERE AOERE_EMPRESA = '01'"));
+}
+
 TEST_F(HostTest, TraceFileThatCannotBeWrittenIsRefused) {
   const fs::path target = home() / "target.txt";
   std::ofstream(target) << "keep me\n";

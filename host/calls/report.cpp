@@ -103,6 +103,7 @@ Json report_json(const CallReport& report) {
   object["result"] = report.result;
   if (!report.notes.empty()) object["notes"] = report.notes;
   if (!report.explain.is_null()) object["explain"] = report.explain;
+  if (!report.suggestions.is_null()) object["suggestions"] = report.suggestions;
   return object;
 }
 
@@ -154,6 +155,7 @@ void print_text(std::ostream& out, const CallReport& report) {
   out << "  " << padded("result", kLabel) << report.result << "\n";
   for (const std::string& note : report.notes) out << "  note: " << note << "\n";
   if (!report.explain_text.empty()) out << report.explain_text;
+  if (!report.suggestions_text.empty()) out << report.suggestions_text;
 }
 
 }  // namespace

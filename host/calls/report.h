@@ -40,6 +40,8 @@ struct CallReport {
   std::vector<std::string> notes;  // what else the operator should know
   Json explain;                    // the explanation (host/explain.h), or null
   std::string explain_text;        // the same for a person
+  Json suggestions;                // where a row would fit (host/orders/suggest.h), or null
+  std::string suggestions_text;    // the same for a person
 
   bool ok() const;
   std::string input(std::string_view field) const;  // empty when there is none

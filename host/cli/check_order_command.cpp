@@ -27,6 +27,7 @@
 #include "host/orders/draft_check.h"
 #include "host/orders/explain.h"
 #include "host/orders/order_check.h"
+#include "host/orders/suggest.h"
 #include "host/session/session.h"
 
 namespace stockloc::host {
@@ -54,6 +55,12 @@ const std::vector<OptionSpec> kListOptions = {
      "with a list: how long a connection that was lost, or whose server cannot serve, is tried "
      "again, to the next host of the connection string first (default 60); then the batch "
      "stops with exit status 3, the orders not checked listed"},
+    {"suggest", "[N]",
+     "with ORDER or --rows: for the first row the failed check names, up to N locations "
+     "(default 5) where the order with that row moved there answers 00000, each as RSVCHECK "
+     "answers it, the roomiest first; --timeout bounds the whole search"},
+    {"suggest-for", "ITEM,LOT",
+     "with --suggest: the row to move, by its item and lot (the lot may be blank: ITEM,)"},
 };
 
 // The request fields: every option of RSVCHECK's table.
@@ -203,6 +210,25 @@ int run_check_order(std::span<const std::string> words) {
     usage_error("--fail-list goes with a list of orders (--orders or --sample)");
   if (arguments->given("explain") && positional.size() != 1 && !draft)
     usage_error("--explain goes with one order number or a draft (--rows)");
+  const bool suggest = arguments->given("suggest") || arguments->given("suggest-for");
+  if (suggest && positional.size() != 1 && !draft)
+    usage_error("--suggest goes with one order number or a draft (--rows)");
+  SuggestRequest suggestion;
+  if (const auto value = arguments->value("suggest"); value && !value->empty())
+    suggestion.limit = static_cast<std::size_t>(whole_number_option("suggest", *value, 1, 1000));
+  if (const auto value = arguments->value("suggest-for")) {
+    const std::size_t comma = value->find(',');
+    if (comma == std::string::npos)
+      usage_error("--suggest-for: \"" + *value + "\" is not ITEM,LOT (the lot may be blank)");
+    // Checked as a row's item and lot are.
+    const DraftRow row =
+        read_draft_row({std::string_view(*value).substr(0, comma),
+                        std::string_view(*value).substr(comma + 1), "", "0"},
+                       [](std::size_t column) {
+                         return std::string("--suggest-for ") + (column == 0 ? "ITEM" : "LOT");
+                       });
+    suggestion.row = {row.item, row.lot};
+  }
   std::optional<std::size_t> jobs;
   if (const auto value = arguments->value("jobs")) {
     if (positional.size() == 1)
@@ -256,7 +282,20 @@ int run_check_order(std::span<const std::string> words) {
   }
 
   CallReport report;
-  if (draft) {
+  if (suggest) {
+    if (options.connection.timeout)
+      suggestion.deadline =
+          std::chrono::steady_clock::now() + std::chrono::seconds(*options.connection.timeout);
+    try {
+      if (!draft) rows = stored_draft_rows(session.connection(), request);
+      report = suggest_locations(session, session.connection(), request, rows, suggestion,
+                                 arguments->given("explain"));
+      if (draft) report.notes.push_back(draft_note(rows.size()));
+    } catch (const DraftRefused& refused) {
+      std::cerr << "stockloc: no location is suggested: " << refused.what() << "\n";
+      return kExitUsage;
+    }
+  } else if (draft) {
     try {
       report =
           check_draft(session, session.connection(), request, rows, arguments->given("explain"));

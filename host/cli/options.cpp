@@ -37,6 +37,15 @@ Arguments parse_arguments(std::span<const std::string> words,
     if (option->argument.empty()) {
       if (equals != std::string::npos) usage_error("--" + name + " takes no value");
       arguments.set(name, "");
+    } else if (option->argument.front() == '[') {
+      // An optional value: after "=", or the next word when it is a whole number.
+      const bool number_follows = i + 1 < words.size() && !words[i + 1].empty() &&
+                                  std::all_of(words[i + 1].begin(), words[i + 1].end(),
+                                              [](char c) { return c >= '0' && c <= '9'; });
+      if (equals != std::string::npos)
+        arguments.set(name, word.substr(equals + 1));
+      else
+        arguments.set(name, number_follows ? words[++i] : "");
     } else if (equals != std::string::npos) {
       arguments.set(name, word.substr(equals + 1));
     } else {

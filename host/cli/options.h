@@ -12,8 +12,10 @@
 namespace stockloc::host {
 
 struct OptionSpec {
-  std::string name;      // without the leading "--"
-  std::string argument;  // what the value is ("TEXT", "S|N"); empty for a switch
+  std::string name;  // without the leading "--"
+  // What the value is ("TEXT", "S|N"); empty for a switch; in brackets ("[N]") a value that
+  // may be left out: "--name=VALUE", or the next word when it is a whole number.
+  std::string argument;
   std::string help;
 };
 

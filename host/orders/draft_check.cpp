@@ -5,12 +5,11 @@
 #include "host/orders/explain.h"
 #include "host/orders/order_check.h"
 #include "host/orders/order_rows.h"
+#include "host/session/statement_cache_pause.h"
 
 namespace stockloc::host {
 
 namespace {
-
-constexpr const char* kReservationTable = "VNDAOERE";
 
 // Why the session could not make its table, in words.
 std::string refusal_reason(const db::Error& error) {
@@ -32,6 +31,8 @@ void with_draft(Connection& connection, const FieldRecord& record, std::span<con
   const std::optional<db::Engine> engine = connection.engine();
   if (!engine)
     throw DraftRefused("the database engine is not one whose session tables the host knows", "");
+  // No statement prepared before the table is made runs while it exists, nor after.
+  const StatementCachePause uncached(connection.dbc());
   try {
     db::create_session_table(connection.dbc(), *engine, kReservationTable);
   } catch (const db::Error& e) {
@@ -64,15 +65,18 @@ void with_draft(Connection& connection, const FieldRecord& record, std::span<con
   drop();
 }
 
+std::string draft_note(std::size_t rows) {
+  return "a draft of " + std::to_string(rows) + " row" + (rows == 1 ? "" : "s") +
+         ", checked in a table of the session's own: nothing was stored";
+}
+
 CallReport check_draft(Session& session, Connection& connection, const FieldRecord& record,
                        std::span<const DraftRow> rows, bool explain) {
   CallReport report;
   with_draft(connection, record, rows, [&] {
     report = explain ? explain_order(session, connection, record)
                      : check_order(session, connection, record);
-    report.notes.push_back("a draft of " + std::to_string(rows.size()) + " row" +
-                           (rows.size() == 1 ? "" : "s") +
-                           ", checked in a table of the session's own: nothing was stored");
+    report.notes.push_back(draft_note(rows.size()));
   });
   return report;
 }

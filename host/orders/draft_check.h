@@ -21,6 +21,9 @@
 
 namespace stockloc::host {
 
+// The table whose place the draft's table takes.
+inline constexpr const char* kReservationTable = "VNDAOERE";
+
 // The session cannot hold the draft's table: what() says why in words; sqlstate() is the
 // driver's (empty when the host itself refused).
 class DraftRefused : public std::runtime_error {
@@ -40,6 +43,10 @@ class DraftRefused : public std::runtime_error {
 // not use that connection again (the service opens a fresh one).
 void with_draft(Connection& connection, const FieldRecord& record, std::span<const DraftRow> rows,
                 const std::function<void()>& work);
+
+// The note of a draft's report: "a draft of 3 rows, checked in a table of the session's own:
+// nothing was stored".
+std::string draft_note(std::size_t rows);
 
 // RSVCHECK's answer for the draft `rows` with the request of `record` (with the note of an
 // order without reservations, as check_order gives it), explained (explain.h) when `explain`.

@@ -6,6 +6,18 @@
 
 namespace stockloc::host {
 
+std::string at_width(std::string_view code, std::size_t width) {
+  std::string text(code.substr(0, width));
+  text.resize(width, ' ');
+  return text;
+}
+
+db::Rows query(Connection& connection, const Sql& sql) {
+  std::vector<std::string> bound;
+  for (const SqlValue& value : sql.values()) bound.emplace_back(value.value);
+  return db::query(connection.dbc(), sql.str(), bound);
+}
+
 std::vector<std::string> order_key(const FieldRecord& record) {
   return {std::string(record.value("company")), std::string(record.value("unit")),
           std::string(record.value("order_number"))};

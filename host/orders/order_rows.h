@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/statement_builder.h"
+#include "db/loader.h"
 #include "host/calls/fields.h"
 #include "host/session/connection.h"
 
@@ -18,6 +20,13 @@ struct Reservation {
   std::string location;  // trimmed
   std::string quantity;  // the driver's text of the reserved quantity; empty for NULL
 };
+
+// A code at its field's width.
+std::string at_width(std::string_view code, std::size_t width);
+
+// Runs a statement of the builder on the connection, its values bound as the entries bind
+// them; every row, as db::query gives them. Throws db::Error when it fails.
+db::Rows query(Connection& connection, const Sql& sql);
 
 // The values that pick the order's rows, in this order: company, unit, order number (the
 // fields of an RSVCHECK record, at their widths).

@@ -12,6 +12,7 @@
 #include "host/orders/explain.h"
 #include "host/orders/order_check.h"
 #include "host/orders/order_summary.h"
+#include "host/orders/suggest.h"
 #include "host/serve/problem.h"
 #include "stockloc.h"
 
@@ -154,17 +155,63 @@ Json Api::check_order(const Json& body, Deadline deadline) {
   return report_json(report);
 }
 
+namespace {
+
+// The body's "suggest" (a number of locations, 1 to 1000) and "suggest_for" ({"item", "lot"}):
+// nothing when neither is given.
+std::optional<SuggestRequest> suggest_members(const Json& body, Api::Deadline deadline) {
+  const auto count = body.find("suggest");
+  const auto row = body.find("suggest_for");
+  if (count == body.end() && row == body.end()) return std::nullopt;
+  SuggestRequest request;
+  request.deadline = deadline;
+  if (count != body.end()) {
+    if (!count->is_number_integer() || count->get<long long>() < 1 ||
+        count->get<long long>() > 1000)
+      throw invalid_body("\"suggest\" must be a number of locations from 1 to 1000");
+    request.limit = count->get<std::size_t>();
+  }
+  if (row != body.end()) {
+    if (!row->is_object() || !row->contains("item") || !(*row)["item"].is_string() ||
+        !row->value("lot", Json("")).is_string())
+      throw invalid_body("\"suggest_for\" must be {\"item\": ..., \"lot\": ...}");
+    const std::span<const FieldSpec> fields = draft_row_fields();
+    std::size_t column = 0;
+    try {
+      const DraftRow chosen = read_draft_row(
+          {(*row)["item"].get_ref<const std::string&>(), row->value("lot", std::string()), "", "0"},
+          [&](std::size_t i) {
+            column = i;
+            return "suggest_for." + std::string(fields[i].name);
+          });
+      request.row = {chosen.item, chosen.lot};
+    } catch (const Failure& failure) {
+      throw field_problem(fields[column], "suggest_for." + std::string(fields[column].name),
+                          failure.what());
+    }
+  }
+  return request;
+}
+
+}  // namespace
+
 Json Api::check_draft(const Json& body, Deadline deadline) {
-  const FieldRecord record = read_record(kRsvcheckEntry, body, {"explain", "rows"});
+  const FieldRecord record =
+      read_record(kRsvcheckEntry, body, {"explain", "rows", "suggest", "suggest_for"});
   require_fields(kRsvcheckEntry, record, {"order_number"});
   const bool explained = explain_member(body);
   const std::vector<DraftRow> rows = draft_rows(body);
+  const std::optional<SuggestRequest> suggest = suggest_members(body, deadline);
   ConnectionPool::Lease lease = pool_.acquire(deadline);
   try {
     const CallReport report = pool_.call_with_retry(
         lease,
         [&](Connection& connection) {
-          return host::check_draft(session_, connection, record, rows, explained);
+          if (!suggest) return host::check_draft(session_, connection, record, rows, explained);
+          CallReport suggested =
+              suggest_locations(session_, connection, record, rows, *suggest, explained);
+          suggested.notes.push_back(draft_note(rows.size()));
+          return suggested;
         },
         read_failed);
     metrics_.answer(report.entry, report.return_code);

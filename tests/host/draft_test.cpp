@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "bench/generator/dataset.h"
 #include "bench/generator/fill.h"
@@ -277,6 +278,83 @@ TEST_P(DraftTest, RowsThatDoNotFitAreRefusedBeforeAnyCall) {
   std::ifstream in(trace);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find("VNDAOERE"), std::string::npos) << "nothing ran: " << text;
+}
+
+// The sample's locations of company 01, unit NORTE, as the owner reads them.
+std::vector<std::string> sample_locations(testsupport::TestDatabase& database) {
+  std::vector<std::string> locations;
+  for (const db::Row& row : database.query("SELECT ALOCA_LOCALIZACAO FROM GRLALOCA WHERE "
+                                           "ALOCA_EMPRESA = '01' AND ALOCA_UNIDADE = 'NORTE'"))
+    locations.push_back(trimmed(row[0]));
+  return locations;
+}
+
+TEST_P(DraftTest, SuggestionsAreExactlyTheLocationsThatAnswer00000) {
+  if (!writable(GetParam())) GTEST_SKIP() << "the session cannot hold a draft here";
+  database().load_sample();
+  // Two rows; the heavy one does not fit R06 (01494). Every other location is checked with the
+  // row moved there, as a draft of its own: the suggestions are exactly those that answer
+  // 00000, ranked by the share of their tightest maximum.
+  const std::vector<Row> rows = {{"PECA-B", "L1", "R02", "1"}, {"PECA-A", "L1", "R06", "100"}};
+  const RunResult suggested = draft({"1", "--suggest", "100"}, rows);
+  ASSERT_EQ(suggested.status, 1) << suggested.err;
+  const Json report = parse_json(suggested.out);
+  EXPECT_EQ(report["return_code"], "01494") << suggested.out;
+  const Json& suggestions = report["suggestions"];
+  EXPECT_EQ(suggestions["row"]["location"], "R06");
+  EXPECT_TRUE(suggestions["complete"]);
+  const std::vector<std::string> locations = sample_locations(database());
+  EXPECT_EQ(suggestions["candidates"], locations.size() - 1);
+  EXPECT_EQ(suggestions["tried"], locations.size() - 1);
+
+  std::set<std::string> answering;
+  std::set<std::string> refusing;
+  for (const std::string& location : locations) {
+    if (location == "R06") continue;
+    const RunResult moved = draft({"1"}, {rows[0], {"PECA-A", "L1", location, "100"}});
+    ASSERT_THAT(moved.status, ::testing::AnyOf(0, 1)) << moved.err;
+    (parse_json(moved.out)["return_code"] == "00000" ? answering : refusing).insert(location);
+  }
+  std::set<std::string> found;
+  double share = 0;
+  for (const Json& location : suggestions["locations"]) {
+    found.insert(location["location"].get<std::string>());
+    const double next = location["share"].is_null() ? 0.0 : location["share"].get<double>();
+    EXPECT_GE(next, share) << "ranked by the room left";
+    share = next;
+  }
+  EXPECT_EQ(found, answering);
+  EXPECT_FALSE(refusing.empty()) << "some location must refuse the row, or the test shows nothing";
+
+  // At most N, the roomiest first; --suggest-for moves a chosen row, --location-filter bounds
+  // the candidates.
+  const RunResult two = draft({"1", "--suggest", "2"}, rows);
+  EXPECT_EQ(parse_json(two.out)["suggestions"]["locations"].size(),
+            std::min<std::size_t>(2, answering.size()));
+  const RunResult chosen =
+      draft({"1", "--suggest-for", "PECA-B,L1", "--location-filter", "R0%"}, rows);
+  const Json chosen_report = parse_json(chosen.out);
+  const Json& for_b = chosen_report["suggestions"];
+  EXPECT_EQ(for_b["row"]["item"], "PECA-B");
+  for (const Json& location : for_b["locations"])
+    EXPECT_EQ(location["location"].get<std::string>().substr(0, 2), "R0");
+}
+
+TEST_P(DraftTest, NoSuggestionIsSaidAsSuch) {
+  if (!writable(GetParam())) GTEST_SKIP() << "the session cannot hold a draft here";
+  database().load_sample();
+  // Order 2 fails on PECA-D's stock (00490): no location makes stock that is not there.
+  const RunResult stored = check({"2", "--suggest"});
+  EXPECT_EQ(stored.status, 1) << stored.err;
+  const Json stored_report = parse_json(stored.out);
+  const Json& suggestions = stored_report["suggestions"];
+  EXPECT_EQ(suggestions["row"]["item"], "PECA-D");
+  EXPECT_TRUE(suggestions["locations"].empty());
+  EXPECT_EQ(suggestions["note"], "no location tried answers 00000 with the row there");
+  EXPECT_GT(suggestions["tried"], 0);
+  const RunResult text =
+      stockloc({"check-order", "2", "--suggest", "--connect", database().connection_string()});
+  EXPECT_THAT(text.out, HasSubstr("none: no location tried answers 00000"));
 }
 
 STOCKLOC_INSTANTIATE_FOR_ENGINES(DraftTest);

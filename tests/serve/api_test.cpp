@@ -273,6 +273,18 @@ TEST_P(ServeTest, DraftsAnswerAsTheCliOnAConnectionOfTheirOwn) {
               "00490");
   }
 
+  // Suggestions as the CLI gives them.
+  const RunResult suggested =
+      stockloc({"check-order", "--rows", "-", "--suggest", "3", "--json", "--connect", connect()},
+               testing_host::with_input("PECA-A,L1,R06,100\n"));
+  ASSERT_EQ(suggested.status, 1) << suggested.err;
+  const Answer suggestions =
+      client.post("/v1/check-draft",
+                  json{{"rows", draft_rows({{"PECA-A", "L1", "R06", "100"}})}, {"suggest", 3}});
+  ASSERT_EQ(suggestions.status, 200) << suggestions.body;
+  EXPECT_EQ(suggestions.document(), json::parse(suggested.out));
+  EXPECT_FALSE(suggestions.document()["suggestions"]["locations"].empty());
+
   // Every row is checked before anything is called; the problem names the row and column.
   const Answer wide = client.post(
       "/v1/check-draft", json{{"rows", draft_rows({{"PECA-A", "L1", "R01", "1"},

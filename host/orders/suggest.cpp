@@ -1,0 +1,248 @@
+#include "host/orders/suggest.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "db/loader.h"
+#include "host/calls/entries.h"
+#include "host/calls/text.h"
+#include "host/orders/draft_check.h"
+#include "host/orders/explain.h"
+#include "host/orders/order_check.h"
+#include "host/orders/order_rows.h"
+#include "stkavail/filters.h"
+#include "stockloc.h"
+
+namespace stockloc::host {
+
+namespace {
+
+// The locations of the order's company and unit that the request's location filter lets
+// through (STKAVAIL's own pattern condition over them), by code.
+std::vector<std::string> candidate_locations(Connection& connection, const FieldRecord& record) {
+  FieldRecord filter = record;
+  std::string blank_class(STOCKLOC_LOCATION_CLASS_LEN, ' ');
+  Sql sql(
+      "SELECT AESTQ_LOCALIZACAO FROM (SELECT ALOCA_LOCALIZACAO AS AESTQ_LOCALIZACAO FROM "
+      "GRLALOCA WHERE ALOCA_EMPRESA = ");
+  sql.value(record.value("company"), STOCKLOC_COMPANY_LEN)
+      .text(" AND ALOCA_UNIDADE = ")
+      .value(record.value("unit"), STOCKLOC_UNIT_LEN)
+      .text(") CANDIDATES WHERE ");
+  sql.append(stkavail::build_location_condition(
+      TextRef<STOCKLOC_LOCATION_CLASS_LEN>(blank_class.data()),
+      TextRef<STOCKLOC_LOCATION_LEN>(filter.data(filter.index("location_filter")))));
+  sql.text(" 1 = 1 ORDER BY AESTQ_LOCALIZACAO");
+  std::vector<std::string> locations;
+  for (const db::Row& row : query(connection, sql))
+    locations.push_back(unpadded(row[0].value_or("")));
+  return locations;
+}
+
+// The row the failed check names: the first (by item, location, lot, as RSVCHECK meets them)
+// at the location the explanation marks, or of the item it marks.
+std::optional<std::size_t> failing_row(const std::vector<DraftRow>& rows, const Json& explain) {
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::tie(rows[a].item, rows[a].location, rows[a].lot) <
+           std::tie(rows[b].item, rows[b].location, rows[b].lot);
+  });
+  const auto first = [&](auto matches) -> std::optional<std::size_t> {
+    for (std::size_t i : order)
+      if (matches(rows[i])) return i;
+    return std::nullopt;
+  };
+  if (explain.contains("locations"))
+    for (const Json& line : explain["locations"])
+      if (!line.value("failed", Json()).is_null())
+        return first([&](const DraftRow& r) { return r.location == line["location"]; });
+  if (explain.contains("items"))
+    for (const Json& line : explain["items"])
+      if (!line.value("failed", Json()).is_null())
+        return first([&](const DraftRow& r) { return r.item == line["item"]; });
+  return std::nullopt;
+}
+
+// A measure's total as the explanation gives it: stored and reserved, or the reserved alone
+// where RSVCHECK did not ask what is stored.
+std::optional<double> total_of(const Json& m) {
+  for (const char* figure : {"total", "reserved"})
+    if (m.contains(figure) && m[figure].is_number()) return m[figure].get<double>();
+  return std::nullopt;
+}
+
+// The largest share of a maximum that the location's totals use; nothing when none of the
+// three has a maximum (the explanation's null maximum).
+std::optional<double> used_share(const Json& line) {
+  std::optional<double> share;
+  for (const char* measure : {"weight", "volume", "area"}) {
+    if (!line.contains(measure)) continue;
+    const Json& m = line[measure];
+    if (!m.contains("maximum") || !m["maximum"].is_number()) continue;
+    const double maximum = m["maximum"].get<double>();
+    if (maximum <= 0) continue;
+    share = std::max(share.value_or(0.0), total_of(m).value_or(0.0) / maximum);
+  }
+  return share;
+}
+
+// "27.5 of 100", "15 of no maximum": the figures as the explanation's numbers print.
+std::string measure_text(const Json& m) {
+  const std::optional<double> total = total_of(m);
+  const bool limited = m.contains("maximum") && m["maximum"].is_number();
+  return (total ? Json(*total).dump() : std::string("?")) + " of " +
+         (limited ? m["maximum"].dump() : std::string("no maximum"));
+}
+
+struct Found {
+  std::string location;
+  std::optional<double> share;
+  Json line;  // the explanation's figures for it
+};
+
+}  // namespace
+
+std::vector<DraftRow> stored_draft_rows(Connection& connection, const FieldRecord& record) {
+  std::vector<DraftRow> rows;
+  for (const Reservation& r : order_reservations(connection, record))
+    rows.push_back({r.item, r.lot, r.location, r.quantity.empty() ? "0" : r.quantity});
+  return rows;
+}
+
+CallReport suggest_locations(Session& session, Connection& connection, const FieldRecord& record,
+                             std::vector<DraftRow> rows, const SuggestRequest& request,
+                             bool explain) {
+  CallReport report;
+  Json suggestions = Json::object();
+  std::ostringstream text;
+  with_draft(connection, record, rows, [&] {
+    // The answer, explained: the explanation names the row the failed check is about.
+    report = explain_order(session, connection, record);
+    const Json explained = report.explain;
+    if (!explain) {
+      report.explain = nullptr;
+      report.explain_text.clear();
+    }
+
+    std::optional<std::size_t> moved;
+    std::string note;
+    if (request.row) {
+      const auto it = std::find_if(rows.begin(), rows.end(), [&](const DraftRow& r) {
+        return r.item == request.row->first && r.lot == request.row->second;
+      });
+      if (it != rows.end())
+        moved = static_cast<std::size_t>(it - rows.begin());
+      else
+        note =
+            "the order has no row of item " + request.row->first + ", lot " + request.row->second;
+    } else if (report.ok()) {
+      note = "the order answers 00000: every row stands where it is";
+    } else {
+      moved = failing_row(rows, explained);
+      if (!moved) note = "the failed check (" + report.return_code + ") names no row of the order";
+    }
+    if (!moved) {
+      suggestions = {{"row", nullptr},
+                     {"candidates", 0},
+                     {"tried", 0},
+                     {"complete", true},
+                     {"locations", Json::array()},
+                     {"note", note}};
+      text << "  suggestions: none; " << note << "\n";
+      return;
+    }
+
+    const DraftRow row = rows[*moved];
+    const std::string table = db::session_table_name(*connection.engine(), kReservationTable);
+    Sql find("SELECT AOERE_ROW_ID FROM ");
+    find.text(table)
+        .text(" WHERE AOERE_COD_ITEM = ")
+        .value(at_width(row.item, STOCKLOC_ITEM_LEN), STOCKLOC_ITEM_LEN)
+        .text(" AND AOERE_LOTE = ")
+        .value(at_width(row.lot, STOCKLOC_LOT_LEN), STOCKLOC_LOT_LEN)
+        .text(" AND AOERE_LOCALIZACAO = ")
+        .value(at_width(row.location, STOCKLOC_LOCATION_LEN), STOCKLOC_LOCATION_LEN)
+        .text(" ORDER BY AOERE_ROW_ID");
+    const db::Rows ids = query(connection, find);
+    const std::string id = ids.empty() ? "" : ids[0][0].value_or("");
+    if (id.empty() ||
+        !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      throw db::Error("HY000", "the draft's row cannot be found in the session's table");
+
+    std::vector<std::string> candidates = candidate_locations(connection, record);
+    std::erase(candidates, row.location);
+    std::size_t tried = 0;
+    bool complete = true;
+    std::vector<Found> found;
+    for (const std::string& location : candidates) {
+      if (request.deadline && std::chrono::steady_clock::now() >= *request.deadline) {
+        complete = false;
+        break;
+      }
+      Sql move("UPDATE ");
+      move.text(table)
+          .text(" SET AOERE_LOCALIZACAO = ")
+          .value(at_width(location, STOCKLOC_LOCATION_LEN), STOCKLOC_LOCATION_LEN)
+          .text(" WHERE AOERE_ROW_ID = ")
+          .text(id);
+      query(connection, move);
+      FieldRecord fields = record;
+      ++tried;
+      if (call_entry(session, connection, kRsvcheckEntry, fields).return_code != STOCKLOC_RC_OK)
+        continue;
+      // The figures of the location with the row there, as --explain shows them.
+      const CallReport passed = explain_order(session, connection, record);
+      Json line = Json::object();
+      if (passed.explain.contains("locations"))
+        for (const Json& l : passed.explain["locations"])
+          if (l.value("location", "") == location) line = l;
+      found.push_back({location, used_share(line), line});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+      return a.share.value_or(0.0) < b.share.value_or(0.0);
+    });
+    if (found.size() > request.limit) found.resize(request.limit);
+
+    Json locations = Json::array();
+    for (const Found& f : found)
+      locations.push_back({{"location", f.location},
+                           {"share", f.share ? Json(*f.share) : Json(nullptr)},
+                           {"weight", f.line.value("weight", Json())},
+                           {"volume", f.line.value("volume", Json())},
+                           {"area", f.line.value("area", Json())}});
+    suggestions = {{"row",
+                    {{"item", row.item},
+                     {"lot", row.lot},
+                     {"location", row.location},
+                     {"quantity", json_number(row.quantity)}}},
+                   {"candidates", candidates.size()},
+                   {"tried", tried},
+                   {"complete", complete},
+                   {"locations", locations}};
+    text << "  suggestions for item " << row.item << ", lot "
+         << (row.lot.empty() ? "(blank)" : row.lot) << " at " << row.location << ": " << tried
+         << " of " << candidates.size() << " locations tried"
+         << (complete ? "" : " before the time ran out") << "\n";
+    if (found.empty()) {
+      suggestions["note"] = "no location tried answers 00000 with the row there";
+      text << "    none: no location tried answers 00000 with the row there\n";
+    }
+    for (const Found& f : found) {
+      text << "    " << f.location << ": 00000";
+      if (f.share)
+        text << ", " << static_cast<int>(*f.share * 100 + 0.5) << " % of its tightest maximum used";
+      else
+        text << ", no maximum";
+      if (!f.line.empty())
+        text << " (weight " << measure_text(f.line["weight"]) << ", volume "
+             << measure_text(f.line["volume"]) << ", area " << measure_text(f.line["area"]) << ")";
+      text << "\n";
+    }
+  });
+  report.suggestions = std::move(suggestions);
+  report.suggestions_text = text.str();
+  return report;
+}
+
+}  // namespace stockloc::host

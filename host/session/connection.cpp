@@ -113,6 +113,7 @@ Connection::Connection(const ConnectionOptions& options, std::size_t attempt) {
     connection_string =
         db::with_attribute(connection_string, "Timeout", std::to_string(*options.timeout * 1000));
   description_ = db::redacted(connection_string);
+  connection_string_ = connection_string;
   const auto started = std::chrono::steady_clock::now();
   try {
     const db::ConnectionSettings settings{options.odbc_trace_file};

@@ -53,6 +53,8 @@ class Connection {
   std::optional<db::Engine> engine() const { return engine_; }
   // What the connection reaches, for messages (a password shown as "***").
   const std::string& description() const { return description_; }
+  // The connection string it connected with (a password in clear: never for messages).
+  const std::string& connection_string() const { return connection_string_; }
 
   // Whether the connection is gone, or as good as gone because its server cannot serve a
   // read: a statement of this thread on it was refused so since the last call under the
@@ -73,6 +75,7 @@ class Connection {
   std::optional<db::Engine> engine_;
   bool galera_ = false;  // a node of a MariaDB Galera cluster (wsrep_on)
   std::string description_;
+  std::string connection_string_;
 };
 
 }  // namespace stockloc::host

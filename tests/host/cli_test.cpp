@@ -738,7 +738,7 @@ TEST_F(HostTest, BashCompletionAndManPageNameTheOptions) {
   EXPECT_EQ(complete(script, "stockloc check-order --access-flag ''"), "S N\n");
   EXPECT_EQ(complete(script, "stockloc stock ''"), "1 2 3 4 5 6\n");
   EXPECT_EQ(complete(script, "stockloc occupancy B --qua"), "--quantity\n");
-  EXPECT_EQ(complete(script, "stockloc db ''"), "init\n");
+  EXPECT_EQ(complete(script, "stockloc db ''"), "init check\n");
 
   const RunResult manual = stockloc({"manual"});
   ASSERT_EQ(manual.status, 0) << manual.err;
@@ -746,6 +746,7 @@ TEST_F(HostTest, BashCompletionAndManPageNameTheOptions) {
   for (const char* option : {"location\\-filter", "mixed\\-items\\-flag", "group\\-code", "replace",
                              "fail\\-list", "version"})
     EXPECT_THAT(manual.out, HasSubstr(".B \\-\\-" + std::string(option))) << option;
+  EXPECT_THAT(manual.out, HasSubstr(".B stockloc db\ncheck"));
 }
 
 }  // namespace

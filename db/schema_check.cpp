@@ -31,7 +31,9 @@ struct HeldTable {
   bool primary_key = false;
 };
 
-bool names_match(std::string_view a, std::string_view b) { return lower(std::string(a)) == lower(std::string(b)); }
+bool names_match(std::string_view a, std::string_view b) {
+  return lower(std::string(a)) == lower(std::string(b));
+}
 
 const HeldColumn* held_column(const HeldTable& table, std::string_view name) {
   for (const HeldColumn& column : table.columns)
@@ -74,7 +76,8 @@ HeldTable postgresql_table(SQLHDBC dbc, const std::string& name, bool database_b
                              "AND NOT a.attisdropped ORDER BY a.attnum",
                              {name});
   for (const Row& row : columns) {
-    HeldColumn column{text_of(row[0]), postgresql_type(text_of(row[1])), text_of(row[2]), true, "", -1};
+    HeldColumn column{
+        text_of(row[0]), postgresql_type(text_of(row[1])), text_of(row[2]), true, "", -1};
     column.bytewise = column.collation.empty() || column.collation == "C" ||
                       column.collation == "POSIX" ||
                       (column.collation == "default" && database_bytewise);
@@ -168,9 +171,9 @@ HeldTable mariadb_table(SQLHDBC dbc, const std::string& name) {
 
 HeldTable sqlite_table(SQLHDBC dbc, const std::string& name) {
   HeldTable table;
-  const Rows created = query(
-      dbc, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
-      {name});
+  const Rows created =
+      query(dbc, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+            {name});
   if (created.empty() || !created[0][0]) return table;
   const TableShape shape = parse_create_table(*created[0][0]);
   table.exists = true;
@@ -215,8 +218,7 @@ class Checker {
  private:
   void add(std::string check, const std::string& table, const std::string& column,
            std::string problem, std::string remedy) {
-    findings_.push_back(
-        {std::move(check), table, column, std::move(problem), std::move(remedy)});
+    findings_.push_back({std::move(check), table, column, std::move(problem), std::move(remedy)});
   }
 
   HeldTable held(const std::string& name) {
@@ -236,14 +238,16 @@ class Checker {
     switch (engine_) {
       case Engine::postgresql:
         return "ALTER TABLE " + table.name + " ALTER COLUMN " + column.name + " TYPE " +
-               column.type.text() + (column.collation.empty() ? "" : " COLLATE " + column.collation);
+               column.type.text() +
+               (column.collation.empty() ? "" : " COLLATE " + column.collation);
       case Engine::mariadb:
         return "ALTER TABLE " + table.name + " MODIFY " + column.definition;
       case Engine::sqlite:
         break;
     }
     return "recreate " + table.name + " with the column as " + schema_file(engine_) +
-           " declares it (" + column.definition + ") and copy its rows over (SQLite cannot "
+           " declares it (" + column.definition +
+           ") and copy its rows over (SQLite cannot "
            "change a column)";
   }
 
@@ -261,8 +265,7 @@ class Checker {
       const HeldColumn* found = held_column(actual, column.name);
       if (found == nullptr) {
         add("column", table.name, column.name, "the column is missing",
-            "ALTER TABLE " + table.name + " ADD COLUMN " + column.name + " " +
-                column.type.text() +
+            "ALTER TABLE " + table.name + " ADD COLUMN " + column.name + " " + column.type.text() +
                 (column.collation.empty() ? "" : " COLLATE " + column.collation));
         continue;
       }
@@ -301,9 +304,8 @@ class Checker {
         break;
       case Engine::mariadb:
         how = "compares by the collation " + found.collation;
-        remedy = "ALTER TABLE " + table.name + " MODIFY " + column.name + " " +
-                 column.type.text() + " CHARACTER SET " + found.charset + " COLLATE " +
-                 found.charset + "_bin" +
+        remedy = "ALTER TABLE " + table.name + " MODIFY " + column.name + " " + column.type.text() +
+                 " CHARACTER SET " + found.charset + " COLLATE " + found.charset + "_bin" +
                  (column.definition.find("NOT NULL") != std::string::npos ? " NOT NULL" : "");
         break;
       case Engine::sqlite:
@@ -326,8 +328,9 @@ class Checker {
   }
 
   bool has_index(const HeldTable& actual, const std::vector<std::string>& columns) const {
-    return std::any_of(actual.indexes.begin(), actual.indexes.end(),
-                       [&](const std::vector<std::string>& index) { return leads_with(index, columns); });
+    return std::any_of(
+        actual.indexes.begin(), actual.indexes.end(),
+        [&](const std::vector<std::string>& index) { return leads_with(index, columns); });
   }
 
   static std::string joined(const std::vector<std::string>& names) {
@@ -447,7 +450,9 @@ class Checker {
 
 }  // namespace
 
-std::vector<Finding> check_database(SQLHDBC dbc, Engine engine) { return Checker(dbc, engine).run(); }
+std::vector<Finding> check_database(SQLHDBC dbc, Engine engine) {
+  return Checker(dbc, engine).run();
+}
 
 std::vector<Finding> check_opened_session(SQLHDBC dbc, Engine engine) {
   std::vector<Finding> findings;
@@ -457,7 +462,8 @@ std::vector<Finding> check_opened_session(SQLHDBC dbc, Engine engine) {
     findings.push_back(
         {"session", "", "",
          "a session of this connection starts without PAD_CHAR_TO_FULL_LENGTH in its sql_mode "
-         "(\"" + text_of(mode.empty() ? Value{} : mode[0][0]) +
+         "(\"" +
+             text_of(mode.empty() ? Value{} : mode[0][0]) +
              "\"): a host that does not add it reads CHAR values trimmed, and \"_\" patterns "
              "miss the padding",
          "add PAD_CHAR_TO_FULL_LENGTH to the server's sql_mode (its option file and SET GLOBAL "

@@ -142,7 +142,8 @@ TableShape parse_create_table(std::string_view statement) {
 }
 
 std::string ColumnType::text() const {
-  if (base == "DECIMAL") return base + "(" + std::to_string(length) + "," + std::to_string(scale) + ")";
+  if (base == "DECIMAL")
+    return base + "(" + std::to_string(length) + "," + std::to_string(scale) + ")";
   if (length > 0) return base + "(" + std::to_string(length) + ")";
   return base;
 }

@@ -14,9 +14,9 @@ namespace stockloc::db {
 // A column's type as the schema writes it: "CHAR" with its length, "DECIMAL" with precision
 // and scale, "INTEGER", "BIGINT".
 struct ColumnType {
-  std::string base;     // upper case
-  long length = 0;      // CHAR length, DECIMAL precision; 0 when the type has none
-  long scale = 0;       // DECIMAL scale
+  std::string base;          // upper case
+  long length = 0;           // CHAR length, DECIMAL precision; 0 when the type has none
+  long scale = 0;            // DECIMAL scale
   std::string text() const;  // "CHAR(16)", "DECIMAL(11,3)", "INTEGER"
   friend bool operator==(const ColumnType&, const ColumnType&) = default;
 };

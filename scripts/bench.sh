@@ -44,7 +44,9 @@ steps=${STOCKLOC_BENCH_STEPS:-"plans options latency floor throughput serve call
 seed=${STOCKLOC_BENCH_SEED:-1}
 seconds=${STOCKLOC_BENCH_SECONDS:-2}
 results=${STOCKLOC_BENCH_RESULTS:-$root/bench/results}
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+# shellcheck source=scripts/postgres-bin.sh
+source "$root/scripts/postgres-bin.sh"
+pg_bin=$(postgres_bin)
 # The cores this process may use (taskset narrows them), which `nproc` may not say.
 cores=$(python3 -c 'import os; print(len(os.sched_getaffinity(0)))')
 
@@ -64,7 +66,8 @@ before=${STOCKLOC_BENCH_BEFORE:-}
 if [[ -z $before && -f $results/latency.csv ]] && step latency; then
     before=$work/latency-before.csv
     cp "$results/latency.csv" "$before"
-    export STOCKLOC_BENCH_BEFORE_LABEL="the run of $(sed -n 's/^date: //p' "$results/machine.txt" 2>/dev/null)"
+    STOCKLOC_BENCH_BEFORE_LABEL="the run of $(sed -n 's/^date: //p' "$results/machine.txt" 2>/dev/null)"
+    export STOCKLOC_BENCH_BEFORE_LABEL
 fi
 # pg_stat_statements loaded, tracking nothing until a session asks (the plan costs' sessions).
 export STOCKLOC_PG_SERVER_OPTIONS="-c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.track=none"
@@ -73,7 +76,7 @@ trap 'scripts/pg-server.sh stop "$work/pg"' EXIT
 psql=("$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h /tmp -p "$port" -U postgres -d postgres)
 
 datasets=() pg_datasets=() largest_pg=() smallest=()
-largest=$(echo $scales | tr ' ' '\n' | sort -n | tail -n 1)
+largest=$(echo "$scales" | tr ' ' '\n' | sort -n | tail -n 1)
 for shape in $shapes; do
     for rows in $scales; do
         sqlite_file=$work/stock-$shape-$rows-$seed.sqlite
@@ -98,7 +101,7 @@ for shape in $shapes; do
         pg_datasets+=(--dataset "$rows/$shape=$pg_rows")
         [[ $rows != "$largest" ]] || largest_pg+=("$shape=$pg_rows")
         [[ $rows != "$largest" ]] || largest_datasets+=(--dataset "$rows/$shape=Driver=SQLite3;Database=$sqlite_file" --dataset "$rows/$shape=$pg_rows")
-        [[ $rows != "$(echo $scales | tr ' ' '\n' | sort -n | head -n 1)" ]] ||
+        [[ $rows != "$(echo "$scales" | tr ' ' '\n' | sort -n | head -n 1)" ]] ||
             smallest_sqlite+=(--dataset "$rows/$shape=Driver=SQLite3;Database=$sqlite_file")
         [[ ${#smallest[@]} -gt 0 ]] ||
             smallest=(--dataset "$rows=Driver=SQLite3;Database=$sqlite_file" --dataset "$rows=$pg_rows")

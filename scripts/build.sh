@@ -8,12 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 with_tests=${STOCKLOC_BUILD_TESTS:-ON}
 cmake -S . -B build -DCMAKE_BUILD_TYPE="${STOCKLOC_BUILD_TYPE:-RelWithDebInfo}" \
-  -DSTOCKLOC_BUILD_TESTS="$with_tests" -DSTOCKLOC_BUILD_BENCH="$with_tests" \
-  -DSTOCKLOC_WERROR="${STOCKLOC_WERROR:-OFF}" >/dev/null
+    -DSTOCKLOC_BUILD_TESTS="$with_tests" -DSTOCKLOC_BUILD_BENCH="$with_tests" \
+    -DSTOCKLOC_WERROR="${STOCKLOC_WERROR:-OFF}" >/dev/null
 if [ $# -gt 0 ]; then
-  targets=()
-  for t in "$@"; do targets+=(--target "$t"); done
-  cmake --build build -j"$(nproc)" "${targets[@]}"
+    targets=()
+    for t in "$@"; do targets+=(--target "$t"); done
+    cmake --build build -j"$(nproc)" "${targets[@]}"
 else
-  cmake --build build -j"$(nproc)"
+    cmake --build build -j"$(nproc)"
 fi

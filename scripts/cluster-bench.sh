@@ -32,7 +32,9 @@ jobs_list=${STOCKLOC_CLUSTER_BENCH_JOBS:-"1 4 12"}
 batch=${STOCKLOC_CLUSTER_BENCH_ORDERS:-8000}
 stock_rows=${STOCKLOC_CLUSTER_BENCH_STOCK_ROWS:-100000}
 mariadb_port=${STOCKLOC_CLUSTER_BENCH_MARIADB_PORT:-25306}
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+# shellcheck source=scripts/postgres-bin.sh
+source "$root/scripts/postgres-bin.sh"
+pg_bin=$(postgres_bin)
 
 log() { echo "cluster-bench: $*" >&2; }
 
@@ -54,7 +56,10 @@ scripts/galera-cluster.sh start "$work/galera" >"$work/galera.connections" 2>"$w
 galera_start=$!
 scripts/pg-cluster.sh start "$work/pg-cluster" >"$work/pg-cluster.connections" 2>"$work/pg.log"
 mariadb=$(scripts/mariadb-server.sh start "$work/mariadb" "$mariadb_port" 2>/dev/null)
-wait "$galera_start" || { cat "$work/galera.log" >&2; exit 1; }
+wait "$galera_start" || {
+    cat "$work/galera.log" >&2
+    exit 1
+}
 mapfile -t galera <"$work/galera.connections"
 mapfile -t pg <"$work/pg-cluster.connections"
 
@@ -136,7 +141,10 @@ loss() {
         $4 >"$out" 2>&1 &
     local pid=$!
     until (($(lines "$out") >= batch / 4)) || ! kill -0 "$pid" 2>/dev/null; do sleep 0.01; done
-    kill -0 "$pid" 2>/dev/null || { echo "| $name | the batch ended early: $(tail -n 1 "$out") | |"; return; }
+    kill -0 "$pid" 2>/dev/null || {
+        echo "| $name | the batch ended early: $(tail -n 1 "$out") | |"
+        return
+    }
     local before killed answered
     before=$(lines "$out")
     killed=$(now)

@@ -35,22 +35,12 @@
 # Each node is a server of scripts/mariadb-server.sh in DIR/nodeN with the account "stockloc"
 # (one password for the cluster, kept in DIR/password or STOCKLOC_TEST_MARIADB_PASSWORD). The
 # cluster requires a primary key on every table (wsrep_mode=REQUIRED_PRIMARY_KEY). Run as root.
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-
-usage() {
-    echo "usage: $0 start DIR | kill DIR N | cut DIR N | heal DIR | stop DIR [N] | status DIR" >&2
-    exit 2
-}
-
-log() { echo "galera-cluster: $*" >&2; }
-
-[[ $# -ge 2 ]] || usage
-command=$1
-dir=$2
-[[ $dir == /* ]] || dir=$(pwd)/$dir
-nodes=(1 2 3)
+server_name=galera-cluster
+server_usage="start DIR | kill DIR N | cut DIR N | heal DIR | stop DIR [N] | status DIR"
 server_user=mysql
+# shellcheck source=scripts/server-common.sh
+source "$(dirname "$0")/server-common.sh"
+nodes=(1 2 3)
 
 node_dir() { echo "$dir/node$1"; }
 as_root() { mariadb --no-defaults --protocol=socket --socket="$(node_dir "$1")/mariadb.sock" -uroot "${@:2}"; }
@@ -61,7 +51,7 @@ wsrep_status() {
 }
 synced() {
     [[ $(wsrep_status "$1" wsrep_local_state_comment) == Synced &&
-       $(wsrep_status "$1" wsrep_cluster_status) == Primary ]]
+    $(wsrep_status "$1" wsrep_cluster_status) == Primary ]]
 }
 port_of() { sed -n 's/^port=//p' "$(node_dir "$1")/node.cnf"; }
 
@@ -70,7 +60,7 @@ write_options() {
     local ports=$dir/ports
     if [[ ! -f $ports ]]; then
         mkdir -p "$dir"
-        cat > "$ports" <<EOF
+        cat >"$ports" <<EOF
 sql=${STOCKLOC_GALERA_PORT:-24061}
 gcomm=${STOCKLOC_GALERA_GCOMM_PORT:-24571}
 ist=${STOCKLOC_GALERA_IST_PORT:-24581}
@@ -90,7 +80,7 @@ EOF
         mkdir -p "$d"
         # The paths are those scripts/mariadb-server.sh gives the server; the state transfer
         # script reads them from this file.
-        cat > "$d/node.cnf" <<EOF
+        cat >"$d/node.cnf" <<EOF
 [mysqld]
 datadir=$d/data
 socket=$d/mariadb.sock
@@ -124,7 +114,7 @@ password() {
         return
     fi
     if [[ ! -s $dir/password ]]; then
-        (umask 077 && head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' > "$dir/password")
+        (umask 077 && head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' >"$dir/password")
     fi
     cat "$dir/password"
 }
@@ -134,7 +124,7 @@ start_node() {
     local n=$1 d
     d=$(node_dir "$n")
     STOCKLOC_MARIADB_CONFIG=$d/node.cnf STOCKLOC_TEST_MARIADB_PASSWORD=$(password) \
-        "$here/mariadb-server.sh" start "$d" "$(port_of "$n")" "${@:2}" > "$d/connection"
+        "$here/mariadb-server.sh" start "$d" "$(port_of "$n")" "${@:2}" >"$d/connection"
 }
 
 # The position of the last transaction a stopped node holds: its state file's, or, after a
@@ -142,7 +132,10 @@ start_node() {
 stopped_seqno() {
     local d seqno
     d=$(node_dir "$1")
-    [[ -f $d/data/grastate.dat ]] || { echo -1; return; }
+    [[ -f $d/data/grastate.dat ]] || {
+        echo -1
+        return
+    }
     seqno=$(sed -n 's/^seqno: *//p' "$d/data/grastate.dat")
     if [[ $seqno == -1 ]]; then
         (cd / && mariadbd --defaults-file="$d/node.cnf" --user="$server_user" --wsrep-recover \
@@ -159,7 +152,10 @@ most_advanced_stopped() {
     local best=1 best_seqno=-2 n seqno
     for n in "${nodes[@]}"; do
         seqno=$(stopped_seqno "$n")
-        if ((seqno > best_seqno)); then best=$n; best_seqno=$seqno; fi
+        if ((seqno > best_seqno)); then
+            best=$n
+            best_seqno=$seqno
+        fi
     done
     echo "$best"
 }
@@ -168,7 +164,10 @@ wait_synced() {
     local n
     for _ in $(seq 1 600); do
         local all=1
-        for n in "${nodes[@]}"; do synced "$n" || { all=0; break; }; done
+        for n in "${nodes[@]}"; do synced "$n" || {
+            all=0
+            break
+        }; done
         ((all)) && return 0
         sleep 0.2
     done
@@ -210,7 +209,10 @@ start_cluster() {
         for n in "${up[@]}"; do
             [[ $(wsrep_status "$n" wsrep_cluster_status) == Primary ]] && primary=1
             seqno=$(wsrep_status "$n" wsrep_last_committed)
-            if ((${seqno:--1} > best_seqno)); then best=$n; best_seqno=${seqno:--1}; fi
+            if ((${seqno:--1} > best_seqno)); then
+                best=$n
+                best_seqno=${seqno:--1}
+            fi
         done
         if ((!primary)); then
             log "no node is in the Primary component: node $best takes it up again"
@@ -226,7 +228,10 @@ start_cluster() {
     done
     local failed=0 pid
     for pid in ${pids[@]+"${pids[@]}"}; do wait "$pid" || failed=1; done
-    ((!failed)) || { log "a node could not join; see $dir/node*/mariadb.log"; exit 1; }
+    ((!failed)) || {
+        log "a node could not join; see $dir/node*/mariadb.log"
+        exit 1
+    }
     wait_synced
     for n in "${nodes[@]}"; do cat "$(node_dir "$n")/connection"; done
     # Connector/ODBC takes a list of addresses in Server and connects to the first that answers.
@@ -240,12 +245,12 @@ start_cluster() {
 cut_table() { echo "stockloc_galera_$(sed -n 's/^gcomm=//p' "$dir/ports")"; }
 
 cut_node() {
-    local n=$1 gcomm pid others="" m own own_rules=""
+    local n=$1 gcomm pid other_ports="" m own own_rules=""
     gcomm=$(sed -n 's/^gcomm=//p' "$dir/ports")
-    for m in "${nodes[@]}"; do ((m == n)) || others+="${others:+, }$((gcomm + m - 1))"; done
+    for m in "${nodes[@]}"; do ((m == n)) || other_ports+="${other_ports:+, }$((gcomm + m - 1))"; done
     pid=$(cat "$(node_dir "$n")/mariadb.pid")
     # The node's own connections to the others' ports: their local (ephemeral) ports.
-    own=$(ss -tnpH state established | awk -v pid="pid=$pid," -v others=",${others// /}," '
+    own=$(ss -tnpH state established | awk -v pid="pid=$pid," -v others=",${other_ports// /}," '
         index($0, pid) { n = split($4, peer, ":"); m = split($3, mine, ":")
                          if (index(others, "," peer[n] ",")) print mine[m] }' |
         sort -u | paste -sd, - | sed 's/,/, /g')
@@ -261,7 +266,7 @@ table inet $(cut_table) {
         iif "lo" tcp dport $((gcomm + n - 1)) drop
         iif "lo" tcp sport $((gcomm + n - 1)) drop
         $own_rules
-        iif "lo" tcp dport { $others } ct state new drop
+        iif "lo" tcp dport { $other_ports } ct state new drop
     }
 }
 EOF
@@ -270,7 +275,10 @@ EOF
 case $command in
 cut)
     [[ $# -eq 3 ]] || usage
-    running "$3" || { log "node $3 is not running"; exit 1; }
+    running "$3" || {
+        log "node $3 is not running"
+        exit 1
+    }
     cut_node "$3"
     ;;
 heal)

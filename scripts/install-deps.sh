@@ -5,31 +5,32 @@
 #                                   library, Boost (Beast, Asio), unixODBC and the SQLite driver
 #   scripts/install-deps.sh         all of that and what the tests need: the PostgreSQL and
 #                                   MariaDB servers and drivers, the test and benchmark
-#                                   libraries, clang (fuzzing, formatting), valgrind, gnuplot,
+#                                   libraries, clang (fuzzing, formatting), shellcheck and shfmt
+#                                   (the scripts' style), valgrind, gnuplot,
 #                                   nftables (a Galera node cut off)
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config nlohmann-json3-dev libboost-dev
-  unixodbc unixodbc-dev libsqliteodbc
+    build-essential cmake pkg-config nlohmann-json3-dev libboost-dev
+    unixodbc unixodbc-dev libsqliteodbc
 )
 if [ "${1:-test}" != main ]; then
-  packages+=(
-    odbc-postgresql odbc-mariadb postgresql mariadb-server galera-4 rsync pgpool2 nftables
-    libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-    gnuplot-nox valgrind clang libclang-rt-14-dev clang-format
-    dpkg-dev lintian
-    chromium chromium-driver python3-selenium wrk
-  )
+    packages+=(
+        odbc-postgresql odbc-mariadb postgresql mariadb-server galera-4 rsync pgpool2 nftables
+        libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+        gnuplot-nox valgrind clang libclang-rt-14-dev clang-format shellcheck shfmt
+        dpkg-dev lintian
+        chromium chromium-driver python3-selenium wrk
+    )
 fi
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -16,22 +16,13 @@
 # (sql_mode PAD_CHAR_TO_FULL_LENGTH). The server reads no option file but the one that
 # STOCKLOC_MARIADB_CONFIG names, when set (scripts/galera-cluster.sh makes its nodes so). Run as
 # root; the server runs as the user mysql. Both commands may be repeated.
-set -euo pipefail
-
-usage() {
-    echo "usage: $0 start DIR PORT [OPTION...] | stop DIR | status DIR" >&2
-    exit 2
-}
-
-log() { echo "mariadb-server: $*" >&2; }
-
-[[ $# -ge 2 ]] || usage
-command=$1
-dir=$2
+server_name=mariadb-server
+server_usage="start DIR PORT [OPTION...] | stop DIR | status DIR"
+server_user=mysql
+# shellcheck source=scripts/server-common.sh
+source "$(dirname "$0")/server-common.sh"
 port=${3:-}
 server_options=("${@:4}")
-[[ $dir == /* ]] || dir=$(pwd)/$dir
-server_user=mysql
 data=$dir/data
 socket=$dir/mariadb.sock
 pid_file=$dir/mariadb.pid
@@ -96,7 +87,7 @@ start)
     password=${STOCKLOC_TEST_MARIADB_PASSWORD:-}
     if [[ -z $password ]]; then
         if [[ ! -s $dir/password ]]; then
-            (umask 077 && head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' > "$dir/password")
+            (umask 077 && head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' >"$dir/password")
         fi
         password=$(cat "$dir/password")
     fi

@@ -23,29 +23,31 @@ flock -w 1800 9
 
 # dpkg with its arguments, waiting while another process (apt-get elsewhere) holds its lock.
 dpkg_waiting() {
-  local attempt
-  for attempt in $(seq 60); do
-    if dpkg "$@" 2>"$work/dpkg.err"; then return 0; fi
-    grep -q "lock" "$work/dpkg.err" || { cat "$work/dpkg.err" >&2; return 1; }
-    sleep 5
-  done
-  cat "$work/dpkg.err" >&2
-  return 1
+    for _ in $(seq 60); do
+        if dpkg "$@" 2>"$work/dpkg.err"; then return 0; fi
+        grep -q "lock" "$work/dpkg.err" || {
+            cat "$work/dpkg.err" >&2
+            return 1
+        }
+        sleep 5
+    done
+    cat "$work/dpkg.err" >&2
+    return 1
 }
 installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q "install ok installed"; }
 remove_packages() {
-  local present=() p
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -qv "not-installed" && present+=("$p")
-  done
-  [ ${#present[@]} -eq 0 ] || dpkg_waiting --purge "${present[@]}" >/dev/null
+    local present=() p
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -qv "not-installed" && present+=("$p")
+    done
+    [ ${#present[@]} -eq 0 ] || dpkg_waiting --purge "${present[@]}" >/dev/null
 }
 cleanup() {
-  remove_packages || echo "package test: could not remove ${packages[*]}" >&2
-  rm -rf "$work"
+    remove_packages || echo "package test: could not remove ${packages[*]}" >&2
+    rm -rf "$work"
 }
 trap cleanup EXIT
-remove_packages  # left by a run that was killed
+remove_packages # left by a run that was killed
 
 scripts/package.sh >"$work/debs"
 mapfile -t debs <"$work/debs"
@@ -56,21 +58,27 @@ echo "packages: ${debs[*]##*/}"
 tree=${STOCKLOC_PACKAGE_BUILD_DIR:-$root/build-package}
 cmake --install "$tree" --component Unspecified --prefix "$work/unspecified" >/dev/null
 if [ -d "$work/unspecified" ] && [ -n "$(find "$work/unspecified" -type f)" ]; then
-  echo "installed but in no package (give the install rule a COMPONENT):" >&2
-  find "$work/unspecified" -type f >&2
-  exit 1
+    echo "installed but in no package (give the install rule a COMPONENT):" >&2
+    find "$work/unspecified" -type f >&2
+    exit 1
 fi
 
 # An error fails the run; the warnings are shown (README: which stay, and why).
 for deb in "${debs[@]}"; do
-  status=0
-  lintian --fail-on error "$deb" >"$work/lintian.out" 2>&1 || status=$?
-  grep -v "root privileges" "$work/lintian.out" || true
-  [ $status -eq 0 ] || { echo "lintian: errors in $deb" >&2; exit 1; }
+    status=0
+    lintian --fail-on error "$deb" >"$work/lintian.out" 2>&1 || status=$?
+    grep -v "root privileges" "$work/lintian.out" || true
+    [ $status -eq 0 ] || {
+        echo "lintian: errors in $deb" >&2
+        exit 1
+    }
 done
 
 dpkg_waiting -i "${debs[@]}" >/dev/null
-for p in "${packages[@]}"; do installed "$p" || { echo "$p not installed" >&2; exit 1; }; done
+for p in "${packages[@]}"; do installed "$p" || {
+    echo "$p not installed" >&2
+    exit 1
+}; done
 mapfile -t owned < <(dpkg -L "${packages[@]}" | sort -u)
 
 # One version: the packages', the command's, the header's, pkg-config's, the CMake package's.
@@ -78,8 +86,9 @@ upstream=${version%-*}
 [ "$(stockloc --version)" = "stockloc $upstream" ]
 [ "$(pkg-config --modversion stockloc)" = "$upstream" ]
 printf '#include <stdio.h>\n#include <stockloc.h>\nint main(void) { puts(STOCKLOC_VERSION_STRING); return 0; }\n' \
-  >"$work/version.c"
-"${CC:-cc}" "$work/version.c" $(pkg-config --cflags stockloc) -o "$work/version"
+    >"$work/version.c"
+read -ra cflags <<<"$(pkg-config --cflags stockloc)"
+"${CC:-cc}" "$work/version.c" "${cflags[@]}" -o "$work/version"
 [ "$("$work/version")" = "$upstream" ]
 # The man page and the completion come with the command.
 dpkg -L stockloc | grep -qx /usr/share/man/man1/stockloc.1.gz
@@ -95,27 +104,28 @@ sample="Driver=SQLite3;Database=$home/sample.sqlite"
 examples=/usr/share/doc/stockloc-dev/examples
 cmake -S "$examples" -B "$work/example-build" >"$work/example-configure.out"
 grep -q "stockloc $upstream in /usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake/stockloc" \
-  "$work/example-configure.out"
+    "$work/example-configure.out"
 cmake --build "$work/example-build" >/dev/null
+read -ra pc_flags <<<"$(pkg-config --cflags --libs stockloc)"
 "${CC:-cc}" -std=c11 -Wall -Wextra -Wpedantic -Werror "$examples/check_order.c" -o "$work/check_order_pc" \
-  $(pkg-config --cflags --libs stockloc)
+    "${pc_flags[@]}"
 [ "$(pkg-config --modversion stockloc)" = "${version%-*}" ]
 suiteroot=$(pkg-config --variable=suiteroot stockloc)
 [ "$(realpath "$suiteroot")" = "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/stockloc" ]
 
 # An example host answers like the command, for an order that passes and one that fails.
-expect_order() {  # HOST ORDER CODE: the host prints CODE for ORDER
-  local host=$1 order=$2 code=$3 status=0
-  "$host" "$sample" "$order" >"$work/host.out" || status=$?
-  if ! grep -q ": $code " "$work/host.out" || [ $status -ne "$([ "$code" = 00000 ] && echo 0 || echo 1)" ]; then
-    echo "$host $order: status $status, expected $code" >&2
-    cat "$work/host.out" >&2
-    exit 1
-  fi
+expect_order() { # HOST ORDER CODE: the host prints CODE for ORDER
+    local host=$1 order=$2 code=$3 status=0
+    "$host" "$sample" "$order" >"$work/host.out" || status=$?
+    if ! grep -q ": $code " "$work/host.out" || [ $status -ne "$([ "$code" = 00000 ] && echo 0 || echo 1)" ]; then
+        echo "$host $order: status $status, expected $code" >&2
+        cat "$work/host.out" >&2
+        exit 1
+    fi
 }
 for host in "$work/example-build/check_order" "$work/check_order_pc"; do
-  expect_order "$host" 1 00000
-  expect_order "$host" 12 01496
+    expect_order "$host" 1 00000
+    expect_order "$host" 12 01496
 done
 status=0
 STOCKLOC_HOME=$home stockloc check-order 12 --suite-root "$suiteroot" --json >"$work/12.json" || status=$?
@@ -125,18 +135,21 @@ STOCKLOC_HOME=$home stockloc check-order 12 --suite-root "$suiteroot" --json >"$
 dpkg_waiting -r "${packages[@]}" >/dev/null
 dpkg_waiting --purge "${packages[@]}" >/dev/null
 for p in "${packages[@]}"; do
-  ! installed "$p" || { echo "$p still installed" >&2; exit 1; }
+    ! installed "$p" || {
+        echo "$p still installed" >&2
+        exit 1
+    }
 done
 left=()
 for path in "${owned[@]}"; do
-  [ -e "$path" ] || continue
-  [ -d "$path" ] && dpkg -S "$path" >/dev/null 2>&1 && continue  # a folder of other packages
-  left+=("$path")
+    [ -e "$path" ] || continue
+    [ -d "$path" ] && dpkg -S "$path" >/dev/null 2>&1 && continue # a folder of other packages
+    left+=("$path")
 done
 if [ ${#left[@]} -gt 0 ]; then
-  echo "left behind after removal:" >&2
-  printf '  %s\n' "${left[@]}" >&2
-  exit 1
+    echo "left behind after removal:" >&2
+    printf '  %s\n' "${left[@]}" >&2
+    exit 1
 fi
 
 # A prefix with the multiarch libdir, copied elsewhere: the command and the example host
@@ -144,7 +157,7 @@ fi
 prefix=$work/prefix
 cmake --install "$tree" --prefix "$prefix" >/dev/null
 cmake -S "$root/examples" -B "$work/prefix-example" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
 cmake --build "$work/prefix-example" >/dev/null
 cmake --install "$work/prefix-example" >/dev/null
 mkdir -p "$work/elsewhere"

@@ -25,31 +25,20 @@
 # synchronous_commit=remote_apply. The servers trust local connections (test servers only);
 # pgpool's control port takes a password generated into DIR/pcppass. Run as root; the
 # servers and pgpool run as the user postgres.
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-
-usage() {
-    echo "usage: $0 start DIR | kill DIR N | stop DIR | status DIR" >&2
-    exit 2
-}
-
-log() { echo "pg-cluster: $*" >&2; }
-
-[[ $# -ge 2 ]] || usage
-command=$1
-dir=$2
-[[ $dir == /* ]] || dir=$(pwd)/$dir
+server_name=pg-cluster
+server_usage="start DIR | kill DIR N | stop DIR | status DIR"
 server_user=postgres
+# shellcheck source=scripts/server-common.sh
+source "$(dirname "$0")/server-common.sh"
 socket_dir=/tmp
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+bin=$(postgres_bin)
 standbys=(1 2)
 pool=$dir/pgpool
 
-as_server() { (cd / && runuser -u "$server_user" -- "$@"); }
 recorded() { sed -n "s/^$1=//p" "$dir/ports"; }
 pool_pid() {
     local pid
-    pid=$(tr -d '\0' 2>/dev/null < "$pool/pgpool.pid") || return 1
+    pid=$(tr -d '\0' 2>/dev/null <"$pool/pgpool.pid") || return 1
     [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null && echo "$pid"
 }
 # pgpool's own view of its backends: "id status role" per backend.
@@ -67,7 +56,7 @@ record_ports() {
     mkdir -p "$dir"
     chmod 755 "$dir"
     [[ -f $dir/ports ]] && return
-    cat > "$dir/ports" <<EOF
+    cat >"$dir/ports" <<EOF
 primary=${STOCKLOC_PG_CLUSTER_PORT:-25441}
 pool=${STOCKLOC_PGPOOL_PORT:-25999}
 pcp=${STOCKLOC_PGPOOL_PCP_PORT:-25998}
@@ -81,10 +70,10 @@ write_pool_config() {
     if [[ ! -s $pool/pcp.conf ]]; then
         local password
         password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
-        (umask 077 && echo "stockloc:$(pg_md5 "$password")" > "$pool/pcp.conf")
-        (umask 077 && echo "127.0.0.1:$(recorded pcp):stockloc:$password" > "$dir/pcppass")
+        (umask 077 && echo "stockloc:$(pg_md5 "$password")" >"$pool/pcp.conf")
+        (umask 077 && echo "127.0.0.1:$(recorded pcp):stockloc:$password" >"$dir/pcppass")
     fi
-    cat > "$pool/pgpool.conf" <<EOF
+    cat >"$pool/pgpool.conf" <<EOF
 backend_clustering_mode = 'streaming_replication'
 listen_addresses = '127.0.0.1'
 port = $(recorded pool)
@@ -117,14 +106,14 @@ use_watchdog = off
 EOF
     local n
     for n in 0 1 2; do
-        cat >> "$pool/pgpool.conf" <<EOF
+        cat >>"$pool/pgpool.conf" <<EOF
 backend_hostname$n = '127.0.0.1'
 backend_port$n = $((primary + n))
 backend_weight$n = $((n == 0 ? 0 : 1))
 backend_flag$n = 'ALLOW_TO_FAILOVER'
 EOF
     done
-    : > "$pool/pool_hba.conf"
+    : >"$pool/pool_hba.conf"
     chown -R "$server_user:$server_user" "$pool"
     chmod 700 "$pool"
 }
@@ -154,12 +143,15 @@ start_cluster() {
     for n in "${standbys[@]}"; do
         "$here/pg-standby.sh" status "$dir/standby$n" 2>/dev/null || restarted+=("$n")
         "$here/pg-standby.sh" start "$dir/primary" "$dir/standby$n" $((primary_port + n)) \
-            > "$dir/standby$n.connection" &
+            >"$dir/standby$n.connection" &
         pids+=($!)
     done
     local failed=0 pid
     for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
-    ((!failed)) || { log "a standby did not start"; exit 1; }
+    ((!failed)) || {
+        log "a standby did not start"
+        exit 1
+    }
 
     write_pool_config
     if pool_pid >/dev/null; then
@@ -175,7 +167,11 @@ start_cluster() {
         all_up && break
         sleep 0.2
     done
-    all_up || { log "pgpool does not see every backend up; see $pool/pgpool.log"; pool_nodes >&2; exit 1; }
+    all_up || {
+        log "pgpool does not see every backend up; see $pool/pgpool.log"
+        pool_nodes >&2
+        exit 1
+    }
 
     echo "$connection" | sed "s/Servername=[^;]*/Servername=127.0.0.1/"
     for n in "${standbys[@]}"; do
@@ -184,7 +180,7 @@ start_cluster() {
     echo "Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=$(recorded pool);Database=stockloc;Uid=postgres"
     # psqlODBC cuts a list of ports in Port short; libpq's own options take lists.
     echo "Driver=PostgreSQL ANSI;Database=stockloc;Uid=postgres;pqopt={host=127.0.0.1,127.0.0.1" \
-         "port=$((primary_port + 1)),$((primary_port + 2)) target_session_attrs=read-only}"
+        "port=$((primary_port + 1)),$((primary_port + 2)) target_session_attrs=read-only}"
 }
 
 case $command in
@@ -206,7 +202,10 @@ kill)
         for _ in $(seq 1 200); do
             left=0
             for cwd in /proc/[0-9]*/cwd; do
-                [[ $(readlink "$cwd" 2>/dev/null) == "$standby_dir" ]] && { left=1; break; }
+                [[ $(readlink "$cwd" 2>/dev/null) == "$standby_dir" ]] && {
+                    left=1
+                    break
+                }
             done
             ((left)) || break
             sleep 0.05
@@ -222,7 +221,10 @@ stop)
         # SIGINT: a fast shutdown, which does not wait for its clients.
         children=$(pgrep -P "$pid" || true)
         kill -INT "$pid"
-        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        for _ in $(seq 1 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
         # A child stuck on a backend that never answers ignores it.
         for child in $pid $children; do kill -KILL "$child" 2>/dev/null || true; done
     fi
@@ -230,7 +232,10 @@ stop)
     "$here/pg-server.sh" stop "$dir/primary"
     ;;
 status)
-    pool_pid >/dev/null || { echo "pgpool: not running"; exit 1; }
+    pool_pid >/dev/null || {
+        echo "pgpool: not running"
+        exit 1
+    }
     pool_nodes
     all_up
     ;;

@@ -11,29 +11,14 @@
 # Run as root; the server runs as the user postgres, with trust authentication for local
 # connections (a test server only). Both commands may be repeated. STOCKLOC_PG_SERVER_OPTIONS
 # adds server settings at start ("-c shared_preload_libraries=pg_stat_statements").
-set -euo pipefail
-
-usage() {
-    echo "usage: $0 start DIR PORT | stop DIR | status DIR" >&2
-    exit 2
-}
-
-log() { echo "pg-server: $*" >&2; }
-
-[[ $# -ge 2 ]] || usage
-command=$1
-dir=$2
-port=${3:-}
-[[ $dir == /* ]] || dir=$(pwd)/$dir
-socket_dir=/tmp
+server_name=pg-server
+server_usage="start DIR PORT | stop DIR | status DIR"
 server_user=postgres
-
-# The newest installed server.
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
-[[ -n $bin && -x $bin/pg_ctl ]] || { log "no PostgreSQL server under /usr/lib/postgresql"; exit 1; }
-
-# As the server's user, from a directory it can read (the caller's may be closed to it).
-as_server() { (cd / && runuser -u "$server_user" -- "$@"); }
+# shellcheck source=scripts/server-common.sh
+source "$(dirname "$0")/server-common.sh"
+port=${3:-}
+socket_dir=/tmp
+bin=$(postgres_bin)
 
 running() { [[ -f $dir/PG_VERSION ]] && as_server "$bin/pg_ctl" -D "$dir" status >/dev/null 2>&1; }
 
@@ -65,7 +50,10 @@ start)
         "$bin/pg_isready" -q -h "$socket_dir" -p "$port" && break
         sleep 1
     done
-    "$bin/pg_isready" -q -h "$socket_dir" -p "$port" || { log "not ready; see $dir/server.log"; exit 1; }
+    "$bin/pg_isready" -q -h "$socket_dir" -p "$port" || {
+        log "not ready; see $dir/server.log"
+        exit 1
+    }
     psql=("$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$socket_dir" -p "$port" -U postgres -d postgres)
     if [[ -z $("${psql[@]}" -tAc "SELECT 1 FROM pg_database WHERE datname = 'stockloc'") ]]; then
         "${psql[@]}" -c "CREATE DATABASE stockloc"

@@ -14,24 +14,13 @@
 #
 # The primary's cluster (made by initdb -A trust) already lets local replication connections
 # in. Run as root; both commands may be repeated.
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-
-usage() {
-    echo "usage: $0 start PRIMARY_DIR DIR PORT | stop DIR | status DIR" >&2
-    exit 2
-}
-
-log() { echo "pg-standby: $*" >&2; }
-
-[[ $# -ge 2 ]] || usage
-command=$1
-socket_dir=/tmp
+server_name=pg-standby
+server_usage="start PRIMARY_DIR DIR PORT | stop DIR | status DIR"
 server_user=postgres
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
-[[ -n $bin && -x $bin/pg_ctl ]] || { log "no PostgreSQL server under /usr/lib/postgresql"; exit 1; }
-as_server() { (cd / && runuser -u "$server_user" -- "$@"); }
-absolute() { [[ $1 == /* ]] && echo "$1" || echo "$(pwd)/$1"; }
+# shellcheck source=scripts/server-common.sh
+source "$(dirname "$0")/server-common.sh"
+socket_dir=/tmp
+bin=$(postgres_bin)
 
 case $command in
 start)
@@ -39,10 +28,13 @@ start)
     primary=$(absolute "$2")
     dir=$(absolute "$3")
     port=$4
-    "$here/pg-server.sh" status "$primary" || { log "no server runs in $primary"; exit 1; }
+    "$here/pg-server.sh" status "$primary" || {
+        log "no server runs in $primary"
+        exit 1
+    }
     primary_port=$(sed -n 4p "$primary/postmaster.pid")
     on_primary=("$bin/psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$socket_dir" -p "$primary_port"
-                -U postgres -d postgres)
+        -U postgres -d postgres)
     if [[ ! -f $dir/PG_VERSION ]]; then
         log "copying the server on port $primary_port into $dir"
         mkdir -p "$dir"
@@ -52,14 +44,17 @@ start)
             -D "$dir" -R -X stream -c fast
         # A query on the standby holds back the primary's cleanup of the rows it reads,
         # instead of being cancelled by it.
-        echo "hot_standby_feedback = on" >> "$dir/postgresql.auto.conf"
+        echo "hot_standby_feedback = on" >>"$dir/postgresql.auto.conf"
     fi
-    [[ -f $dir/standby.signal ]] || { log "$dir holds a cluster that is no standby"; exit 1; }
+    [[ -f $dir/standby.signal ]] || {
+        log "$dir holds a cluster that is no standby"
+        exit 1
+    }
     # pg-server.sh starts it (and finds the database "stockloc" already there, replicated).
     connection=$("$here/pg-server.sh" start "$dir" "$port")
     port=$(sed -n 4p "$dir/postmaster.pid")
     on_standby=("$bin/psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$socket_dir" -p "$port"
-                -U postgres -d postgres)
+        -U postgres -d postgres)
     target=$("${on_primary[@]}" -c "SELECT pg_current_wal_flush_lsn()")
     for _ in $(seq 1 600); do
         [[ $("${on_standby[@]}" -c "SELECT pg_is_in_recovery() AND
@@ -72,15 +67,18 @@ start)
         exit 1
     }
     [[ $("${on_primary[@]}" -c "SELECT count(*) FROM pg_stat_replication
-          WHERE state = 'streaming'") -ge 1 ]] || { log "the primary streams to no standby"; exit 1; }
+          WHERE state = 'streaming'") -ge 1 ]] || {
+        log "the primary streams to no standby"
+        exit 1
+    }
     log "streaming from port $primary_port, replayed up to $target"
     echo "$connection"
     ;;
 stop)
-    "$here/pg-server.sh" stop "$(absolute "$2")"
+    "$here/pg-server.sh" stop "$dir"
     ;;
 status)
-    "$here/pg-server.sh" status "$(absolute "$2")"
+    "$here/pg-server.sh" status "$dir"
     ;;
 *)
     usage

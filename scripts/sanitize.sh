@@ -22,7 +22,7 @@ root=$PWD
 build=${STOCKLOC_ASAN_BUILD:-$root/build-asan}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTOCKLOC_SANITIZE=ON \
-      -DSTOCKLOC_BUILD_BENCH=OFF >/dev/null
+    -DSTOCKLOC_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
@@ -37,7 +37,7 @@ export PGGSSENCMODE=disable
 cd "$build"
 args=(--output-on-failure -j"$(nproc)")
 if [[ -n $exclude ]]; then
-  ctest "${args[@]}" -E "$exclude" "$@"
+    ctest "${args[@]}" -E "$exclude" "$@"
 else
-  ctest "${args[@]}" "$@"
+    ctest "${args[@]}" "$@"
 fi

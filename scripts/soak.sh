@@ -13,7 +13,10 @@ build=${STOCKLOC_BUILD_DIR:-$root/build}
 calls=${1:-100000}
 pg_port=${STOCKLOC_SOAK_PG_PORT:-55438}
 mariadb_port=${STOCKLOC_SOAK_MARIADB_PORT:-53308}
-[[ -x $build/tests/concurrency/soak_test ]] || { echo "soak: build $build first" >&2; exit 1; }
+[[ -x $build/tests/concurrency/soak_test ]] || {
+    echo "soak: build $build first" >&2
+    exit 1
+}
 
 work=$(mktemp -d /tmp/stockloc-soak.XXXXXX)
 chmod 755 "$work"

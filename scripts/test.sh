@@ -47,17 +47,17 @@ export STOCKLOC_TSAN_PG_PORT=${STOCKLOC_TSAN_PG_PORT:-$((port_block + 437))}
 reader_role=stockloc_reader
 starting=()
 # The time of each step on standard error, so that CI's budget can be read from its log.
-step_time() {  # NAME STARTED
-  echo "-- $1: $(($SECONDS - $2)) s (at $SECONDS s)" >&2
+step_time() { # NAME STARTED
+    echo "-- $1: $((SECONDS - $2)) s (at $SECONDS s)" >&2
 }
 cleanup() {
-  for pid in ${starting[@]+"${starting[@]}"}; do wait "$pid" 2>/dev/null || true; done
-  "$root/scripts/galera-cluster.sh" stop "$work/galera" >/dev/null 2>&1 || true
-  "$root/scripts/pg-cluster.sh" stop "$work/pg-cluster" >/dev/null 2>&1 || true
-  "$root/scripts/pg-standby.sh" stop "$work/pg-standby" >/dev/null 2>&1 || true
-  "$root/scripts/pg-server.sh" stop "$work/pg" >/dev/null 2>&1 || true
-  "$root/scripts/mariadb-server.sh" stop "$work/mariadb" >/dev/null 2>&1 || true
-  rm -rf "$work"
+    for pid in ${starting[@]+"${starting[@]}"}; do wait "$pid" 2>/dev/null || true; done
+    "$root/scripts/galera-cluster.sh" stop "$work/galera" >/dev/null 2>&1 || true
+    "$root/scripts/pg-cluster.sh" stop "$work/pg-cluster" >/dev/null 2>&1 || true
+    "$root/scripts/pg-standby.sh" stop "$work/pg-standby" >/dev/null 2>&1 || true
+    "$root/scripts/pg-server.sh" stop "$work/pg" >/dev/null 2>&1 || true
+    "$root/scripts/mariadb-server.sh" stop "$work/mariadb" >/dev/null 2>&1 || true
+    rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -65,7 +65,7 @@ trap cleanup EXIT
 scripts/galera-cluster.sh start "$work/galera" >"$work/galera.connections" 2>"$work/galera.log" &
 starting+=($!)
 scripts/pg-cluster.sh start "$work/pg-cluster" >"$work/pg-cluster.connections" \
-  2>"$work/pg-cluster.log" &
+    2>"$work/pg-cluster.log" &
 starting+=($!)
 # CI's build: a warning is an error.
 started=$SECONDS
@@ -76,7 +76,9 @@ started=$SECONDS
 scripts/pg-server.sh start "$work/pg" "$pg_port" >/dev/null
 # A role that may log in and read what it is granted, nothing more: the tests grant it USAGE
 # on each test's schema and SELECT on its tables.
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+# shellcheck source=scripts/postgres-bin.sh
+source "$root/scripts/postgres-bin.sh"
+pg_bin=$(postgres_bin)
 "$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h /tmp -p "$pg_port" -U postgres -d stockloc <<SQL
 DO \$\$BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '$reader_role') THEN
@@ -89,10 +91,10 @@ SQL
 standby=$(scripts/pg-standby.sh start "$work/pg" "$work/pg-standby" "$standby_port")
 mariadb=$(scripts/mariadb-server.sh start "$work/mariadb" "$mariadb_port")
 for pid in "${starting[@]}"; do
-  wait "$pid" || {
-    cat "$work/galera.log" "$work/pg-cluster.log" >&2
-    exit 1
-  }
+    wait "$pid" || {
+        cat "$work/galera.log" "$work/pg-cluster.log" >&2
+        exit 1
+    }
 done
 starting=()
 step_time servers "$started"
@@ -116,16 +118,17 @@ export STOCKLOC_TEST_PG_SPARE_PORT=${STOCKLOC_PG_SPARE_PORT:-$((port_block + 434
 # test in its results (it did not build, or it crashed) counts as one failed test of its own,
 # so that the closing line never says less than what went wrong.
 runs=()
-run() {  # NAME RESULTS COMMAND...
-  local name=$1 results=$2 status=0 started=$SECONDS
-  shift 2
-  "$@" || status=$?
-  runs+=("$name $status $results")
-  step_time "$name" "$started"
+run() { # NAME RESULTS COMMAND...
+    local name=$1 results=$2 status=0 started=$SECONDS
+    shift 2
+    "$@" || status=$?
+    runs+=("$name $status $results")
+    step_time "$name" "$started"
 }
+# shellcheck disable=SC2016 # the inner bash expands them
 run ctest "$work/ctest.xml" \
-  bash -c 'cd build && ctest --output-on-failure -j"$(nproc)" --output-junit "$0" "$@"' \
-  "$work/ctest.xml" "$@"
+    bash -c 'cd build && ctest --output-on-failure -j"$(nproc)" --output-junit "$0" "$@"' \
+    "$work/ctest.xml" "$@"
 run sanitizers "$work/ctest-sanitized.xml" scripts/sanitize.sh --output-junit "$work/ctest-sanitized.xml"
 GTEST_OUTPUT="xml:$work/tsan.xml" run tsan "$work/tsan.xml" scripts/tsan.sh
 STOCKLOC_FUZZ_RESULTS="$work/fuzz.txt" run fuzz "$work/fuzz.txt" scripts/fuzz.sh
@@ -136,7 +139,7 @@ run packages - scripts/package-test.sh
 # Tests, failures and skipped tests of a JUnit file: the sums over its <testsuite> elements
 # (ctest writes one, gtest one per suite; errors count as failures, disabled as skipped).
 junit_counts() {
-  tr '\n\t' '  ' <"$1" | grep -o '<testsuite [^>]*>' | awk '
+    tr '\n\t' '  ' <"$1" | grep -o '<testsuite [^>]*>' | awk '
     { for (i = 1; i <= NF; i++)
         if (match($i, /^(tests|failures|errors|skipped|disabled)="[0-9]+"/)) {
           split($i, kv, "\""); key = substr($i, 1, index($i, "=") - 1); sum[key] += kv[2]
@@ -146,22 +149,22 @@ junit_counts() {
 
 passed=0 failed=0 skipped=0
 for entry in "${runs[@]}"; do
-  read -r name status results <<<"$entry"
-  tests=0 failures=0 skips=0
-  if [[ $results == - ]]; then
-    tests=1 failures=$((status != 0))
-  elif [[ -s $results && $name == fuzz ]]; then
-    tests=$(wc -l <"$results")
-    failures=$(grep -c ' failed$' "$results" || true)
-  elif [[ -s $results ]]; then
-    read -r tests failures skips < <(junit_counts "$results")
-  fi
-  if [[ $status -ne 0 && $failures -eq 0 ]]; then
-    echo "!! $name ended with status $status and no failed test in its results" >&2
-    tests=$((tests + 1)) failures=1
-  fi
-  passed=$((passed + tests - failures - skips)) failed=$((failed + failures))
-  skipped=$((skipped + skips))
+    read -r name status results <<<"$entry"
+    tests=0 failures=0 skips=0
+    if [[ $results == - ]]; then
+        tests=1 failures=$((status != 0))
+    elif [[ -s $results && $name == fuzz ]]; then
+        tests=$(wc -l <"$results")
+        failures=$(grep -c ' failed$' "$results" || true)
+    elif [[ -s $results ]]; then
+        read -r tests failures skips < <(junit_counts "$results")
+    fi
+    if [[ $status -ne 0 && $failures -eq 0 ]]; then
+        echo "!! $name ended with status $status and no failed test in its results" >&2
+        tests=$((tests + 1)) failures=1
+    fi
+    passed=$((passed + tests - failures - skips)) failed=$((failed + failures))
+    skipped=$((skipped + skips))
 done
 echo "tests: $passed passed, $failed failed, $skipped skipped"
 [[ $failed -eq 0 ]]

@@ -30,7 +30,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scripts=$here/../../scripts
-[[ $# -eq 3 ]] || { echo "usage: $0 STOCKLOC GALERA_DIR PG_CLUSTER_DIR" >&2; exit 2; }
+[[ $# -eq 3 ]] || {
+    echo "usage: $0 STOCKLOC GALERA_DIR PG_CLUSTER_DIR" >&2
+    exit 2
+}
 stockloc=$1
 galera_dir=$2
 pg_dir=$3
@@ -88,7 +91,10 @@ finish() {
 }
 # expect_all NAME REFERENCE: every order answered once, as in REFERENCE, exit 0 or 1.
 expect_all() {
-    if ((status > 1)); then fail "$1: exit status $status"; tail -n 5 "$work/$1.err" >&2; fi
+    if ((status > 1)); then
+        fail "$1: exit status $status"
+        tail -n 5 "$work/$1.err" >&2
+    fi
     answers "$work/$1.out" >"$work/$1.answers"
     if ! cmp -s "$work/$1.answers" "$2"; then
         fail "$1: the answers differ from those of a node never lost"

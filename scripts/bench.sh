@@ -129,7 +129,7 @@ if step plans; then
     set_statistics "$shipped_statistics"
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --plan-only \
         --plan-seconds 0.3 --plan-costs "$results/plan-costs.csv" --plan-label shipped "${pg_datasets[@]}"
-    scripts/bench-tables.sh plan-costs "$results/plan-costs.csv" >"$results/plan-costs.md"
+    scripts/bench-tables.py plan-costs "$results/plan-costs.csv" >"$results/plan-costs.md"
 fi
 
 if step options; then
@@ -153,7 +153,7 @@ if step options; then
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --seconds 2 --rounds 8 --min-calls 16 \
         --only "STKAVAIL 3,LOCOCCUP 1,RSVCHECK 10,RSVCHECK 100" \
         --csv "$results/options.csv" --summary /dev/null "${option_datasets[@]}" || true
-    scripts/bench-tables.sh options "$results/options.csv" >"$results/options.md"
+    scripts/bench-tables.py options "$results/options.csv" >"$results/options.md"
 fi
 
 if step latency; then
@@ -171,7 +171,7 @@ if step floor; then
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --plan-only \
         --floor "$results/floor.csv" --floor-seconds 1 --only "${floor_calls%,}" \
         "${smallest_sqlite[@]}" "${largest_datasets[@]}"
-    scripts/bench-tables.sh floor "$results/floor.csv" >"$results/floor.md"
+    scripts/bench-tables.py floor "$results/floor.csv" >"$results/floor.md"
 fi
 
 # The benchmark's eight orders of 10 rows over 10 locations (each passes every check, so all
@@ -213,7 +213,7 @@ if step throughput; then
             done
         done
     done
-    scripts/bench-tables.sh throughput "$results/throughput.csv" >"$results/throughput.md"
+    scripts/bench-tables.py throughput "$results/throughput.csv" >"$results/throughput.md"
 fi
 
 if step serve; then
@@ -236,7 +236,7 @@ if step serve; then
                     >>"$results/serve-throughput.csv"
         done
     done
-    scripts/bench-tables.sh serve "$results/serve-throughput.csv" >"$results/serve-throughput.md"
+    scripts/bench-tables.py serve "$results/serve-throughput.csv" >"$results/serve-throughput.md"
 fi
 
 if step callgrind; then
@@ -300,10 +300,10 @@ done
 
 # The tables of docs/performance.md and the README that no step wrote (scripts/bench-docs.sh
 # copies every table into the documents).
-scripts/bench-tables.sh scaling "$results/latency.csv" ${before:+"$before"} >"$results/scaling.md"
-scripts/bench-tables.sh own-share "$results" >"$results/own-share.md"
-scripts/bench-tables.sh callgrind "$results/callgrind.csv" >"$results/callgrind.md"
-scripts/bench-tables.sh targets "$results" >"$results/targets.md"
-scripts/bench-tables.sh overview "$results" >"$results/overview.md"
+scripts/bench-tables.py scaling "$results/latency.csv" ${before:+"$before"} >"$results/scaling.md"
+scripts/bench-tables.py own-share "$results" >"$results/own-share.md"
+scripts/bench-tables.py callgrind "$results/callgrind.csv" >"$results/callgrind.md"
+scripts/bench-tables.py targets "$results" >"$results/targets.md"
+scripts/bench-tables.py overview "$results" >"$results/overview.md"
 log "results in $results (summary.md, latency.csv, callgrind.csv, latency.png, throughput.png)"
 cat "$results/summary.md"

@@ -28,6 +28,7 @@
 #include "host/orders/explain.h"
 #include "host/orders/order_check.h"
 #include "host/orders/suggest.h"
+#include "host/session/read_after.h"
 #include "host/session/session.h"
 
 namespace stockloc::host {
@@ -51,6 +52,11 @@ const std::vector<OptionSpec> kListOptions = {
      "item,lot,location,quantity or as a JSON object with those members, in place of the "
      "stored ones; nothing is stored (ORDER, when given, is the draft's order number)"},
     {"max-rows", "N", "with --rows: the most rows a draft may hold (default 10000)"},
+    {"after", "TOKEN",
+     "read what a write on the primary committed before the check: TOKEN is the primary's "
+     "pg_current_wal_lsn() (PostgreSQL) or @@gtid_binlog_pos (MariaDB) after the commit; a "
+     "replica waits until it holds it (a Galera node reads with wsrep_sync_wait), at most "
+     "--timeout or 30 s, else the check answers 09999"},
     {"reconnect-for", "SECONDS",
      "with a list: how long a connection that was lost, or whose server cannot serve, is tried "
      "again, to the next host of the connection string first (default 60); then the batch "
@@ -156,15 +162,14 @@ CallReport list_columns(const FieldRecord& request) {
   return columns;
 }
 
-// Checks the items `next` gives on `jobs` connections; the exit status.
-int run_list(Session& session, std::optional<std::size_t> jobs,
-             std::optional<std::chrono::seconds> reconnect_for, std::optional<std::size_t> total,
-             const FieldRecord& request, const std::function<std::optional<BatchItem>()>& next,
+// Checks the items `next` gives on `jobs` connections (`settings` holds the rest); the exit
+// status.
+int run_list(Session& session, std::optional<std::size_t> jobs, BatchSettings settings,
+             std::optional<std::size_t> total, const FieldRecord& request,
+             const std::function<std::optional<BatchItem>()>& next,
              const std::optional<std::string>& fail_list, bool sample) {
-  BatchSettings settings;
   settings.jobs = jobs ? *jobs : default_jobs(session.connection());
   if (total) settings.jobs = std::max<std::size_t>(1, std::min(settings.jobs, *total));
-  if (reconnect_for) settings.reconnect_for = *reconnect_for;
   OrderTable table(std::cout, session.format(), session.quiet(), total, list_columns(request));
   const BatchOutcome outcome =
       run_batch(session, settings, next, [&](const BatchItem& item, const CallReport* report) {
@@ -235,12 +240,20 @@ int run_check_order(std::span<const std::string> words) {
       usage_error("--jobs goes with a list of orders (--orders or --sample)");
     jobs = static_cast<std::size_t>(whole_number_option("jobs", *value, 1, 1000));
   }
-  std::optional<std::chrono::seconds> reconnect_for;
+  BatchSettings batch;
   if (const auto value = arguments->value("reconnect-for")) {
     if (positional.size() == 1)
       usage_error("--reconnect-for goes with a list of orders (--orders or --sample)");
-    reconnect_for = std::chrono::seconds(whole_number_option("reconnect-for", *value, 0, 86400));
+    batch.reconnect_for =
+        std::chrono::seconds(whole_number_option("reconnect-for", *value, 0, 86400));
   }
+  const std::optional<std::string> after = arguments->value("after");
+  if (after && !is_read_after_token(*after))
+    usage_error("--after: \"" + *after +
+                "\" is neither a PostgreSQL LSN (0/3000148) nor a MariaDB GTID list (0-1-42)");
+  if (after && (arguments->given("explain") || draft))
+    usage_error("--after goes with a stored order or a list, not with --explain or --rows");
+  batch.after = after;
 
   FieldRecord request(kRsvcheckEntry.fields);
   read_fields(request, *arguments);
@@ -267,7 +280,7 @@ int run_check_order(std::span<const std::string> words) {
     const std::size_t total = items.size();
     std::size_t at = 0;
     return run_list(
-        session, jobs, reconnect_for, total, request,
+        session, jobs, batch, total, request,
         [&]() -> std::optional<BatchItem> {
           if (at == items.size()) return std::nullopt;
           return std::move(items[at++]);
@@ -277,8 +290,8 @@ int run_check_order(std::span<const std::string> words) {
   if (list) {
     std::size_t line = 0;
     return run_list(
-        session, jobs, reconnect_for, lines, request,
-        [&] { return next_order(*in, line, request); }, fail_list, false);
+        session, jobs, batch, lines, request, [&] { return next_order(*in, line, request); },
+        fail_list, false);
   }
 
   CallReport report;
@@ -305,8 +318,9 @@ int run_check_order(std::span<const std::string> words) {
       return kExitUsage;
     }
   } else {
-    report = arguments->given("explain") ? explain_order(session, session.connection(), request)
-                                         : check_order(session, session.connection(), request);
+    report = arguments->given("explain")
+                 ? explain_order(session, session.connection(), request)
+                 : check_order(session, session.connection(), request, after);
   }
   if (!session.quiet()) print_report(std::cout, report, session.format());
   return report.ok() ? kExitOk : kExitCodeSet;

@@ -142,7 +142,7 @@ std::optional<CallReport> Batch::check(std::unique_ptr<Connection>& connection, 
           std::lock_guard lock(mutex_);
           job.calling = Clock::now();
         }
-        return check_order(session_, on, *item.record);
+        return check_order(session_, on, *item.record, settings_.after);
       },
       read_failed,
       [&](std::optional<Clock::time_point> lost_since) -> Connection* {

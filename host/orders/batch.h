@@ -57,6 +57,7 @@ struct BatchSettings {
   // of 0.25, 0.5, 1, 2 s and then 4 s between the attempts; and how long an order whose
   // check stalls again each time is given new connections.
   std::chrono::seconds reconnect_for{60};
+  std::optional<std::string> after = {};  // the token of a write every check must see
   // How long a call may run before it is given up on; none: calls are waited for. Without
   // one, run_batch takes twice the session's --timeout, if it has one.
   std::optional<std::chrono::milliseconds> call_limit = {};

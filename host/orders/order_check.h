@@ -1,6 +1,11 @@
 // One check of an order by RSVCHECK, and what the host adds to its report: a note when the
-// order has no reservations (RSVCHECK answers "00000" then: it had nothing to check).
+// order has no reservations (RSVCHECK answers "00000" then: it had nothing to check). With a
+// token of a write (--after, the service's "after"), the check first waits until the server
+// holds that write (read_after.h); one that does not within the bound answers "09999".
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "host/calls/entries.h"
 #include "host/calls/report.h"
@@ -10,8 +15,10 @@ namespace stockloc::host {
 
 inline constexpr const char* kNoReservations = "the order has no reservations";
 
-// `record`: an RSVCHECK record with the order number and the request set.
-CallReport check_order(Session& session, Connection& connection, FieldRecord record);
+// `record`: an RSVCHECK record with the order number and the request set; `after`: the token
+// of a write the check must see, bounded by the session's --timeout (30 s without one).
+CallReport check_order(Session& session, Connection& connection, FieldRecord record,
+                       const std::optional<std::string>& after = std::nullopt);
 
 // Adds to the report of RSVCHECK's call for `record` what the host notes (the order has no
 // reservations).

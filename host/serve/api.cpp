@@ -14,6 +14,7 @@
 #include "host/orders/order_summary.h"
 #include "host/orders/suggest.h"
 #include "host/serve/problem.h"
+#include "host/session/read_after.h"
 #include "stockloc.h"
 
 namespace stockloc::host::serve {
@@ -83,6 +84,16 @@ void require_fields(const EntryTable& entry, const FieldRecord& record,
 }
 
 // The body's "explain": true or false, false when not given.
+// The "after" member: the token of a write the check must see (read_after.h), or nothing.
+std::optional<std::string> after_member(const Json& body) {
+  const auto after = body.find("after");
+  if (after == body.end()) return std::nullopt;
+  if (!after->is_string() || !is_read_after_token(after->get<std::string>()))
+    throw invalid_body(
+        "\"after\" must be a PostgreSQL LSN (\"0/3000148\") or a MariaDB GTID list (\"0-1-42\")");
+  return after->get<std::string>();
+}
+
 bool explain_member(const Json& body) {
   const auto explain = body.find("explain");
   if (explain != body.end() && !explain->is_boolean())
@@ -140,15 +151,17 @@ Api::Api(Session& session, ConnectionPool& pool, Metrics& metrics, std::size_t l
     : session_(session), pool_(pool), metrics_(metrics), list_length_(list_length) {}
 
 Json Api::check_order(const Json& body, Deadline deadline) {
-  const FieldRecord record = read_record(kRsvcheckEntry, body, {"explain"});
+  const FieldRecord record = read_record(kRsvcheckEntry, body, {"explain", "after"});
   require_fields(kRsvcheckEntry, record);
   const bool explained = explain_member(body);
+  const std::optional<std::string> after = after_member(body);
+  if (explained && after) throw invalid_body("\"after\" does not go with \"explain\"");
   ConnectionPool::Lease lease = pool_.acquire(deadline);
   CallReport report = pool_.call_with_retry(
       lease,
       [&](Connection& connection) {
         return explained ? explain_order(session_, connection, record)
-                         : host::check_order(session_, connection, record);
+                         : host::check_order(session_, connection, record, after);
       },
       read_failed);
   metrics_.answer(report.entry, report.return_code);
@@ -228,7 +241,8 @@ Json Api::check_draft(const Json& body, Deadline deadline) {
 }
 
 Json Api::check_orders(const Json& body, Deadline deadline) {
-  const FieldRecord request = read_record(kRsvcheckEntry, body, {"order_numbers"});
+  const FieldRecord request = read_record(kRsvcheckEntry, body, {"order_numbers", "after"});
+  const std::optional<std::string> after = after_member(body);
   const auto list = body.find("order_numbers");
   if (list == body.end() || !list->is_array())
     throw invalid_body("\"order_numbers\" must be a list of order numbers");
@@ -264,7 +278,10 @@ Json Api::check_orders(const Json& body, Deadline deadline) {
   const auto start = std::chrono::steady_clock::now();
   const BatchOutcome outcome = run_batch(
       session_,
-      {.jobs = connections.size(), .reconnect_for = std::chrono::seconds(0), .deadline = deadline},
+      {.jobs = connections.size(),
+       .reconnect_for = std::chrono::seconds(0),
+       .after = after,
+       .deadline = deadline},
       connections,
       [&]() -> std::optional<BatchItem> {
         if (next == records.size()) return std::nullopt;

@@ -51,6 +51,8 @@ class Connection {
   SQLHDBC* conn_handle() { return connection_->conn_handle(); }
   // The engine the driver names; nothing for one the loader does not know.
   std::optional<db::Engine> engine() const { return engine_; }
+  // A node of a MariaDB Galera cluster (wsrep_on).
+  bool galera() const { return galera_; }
   // What the connection reaches, for messages (a password shown as "***").
   const std::string& description() const { return description_; }
   // The connection string it connected with (a password in clear: never for messages).

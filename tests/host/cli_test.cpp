@@ -277,6 +277,7 @@ TEST_F(HostTest, BadOptionsAreRefusedBeforeAnyCall) {
       {{"check-order", "1", "--fail-list", "x"}, "--fail-list goes with a list"},
       {{"check-order", "1", "--reconnect-for", "5"}, "--reconnect-for goes with a list"},
       {{"check-order", "--sample", "--reconnect-for", "-1"}, "--reconnect-for"},
+      {{"check-order", "1", "--after", "0/1'; DROP"}, "is neither a PostgreSQL LSN"},
       {{"check-order", "--orders", "/nonexistent/list"},
        "--orders: cannot read /nonexistent/list: No such file or directory"},
       {{"check-order", "--orders", folder.string()}, "is a folder, not a list of orders"},

@@ -186,6 +186,27 @@ TEST_P(ServeTest, EveryRouteAnswers) {
   EXPECT_EQ(service->stop(), 0) << service->errors();
 }
 
+// The server holds every write of a token taken on it (a primary, a server of its own) at
+// once: the check answers as without one. The wait on a replica: tests/host/read_after_test.
+TEST_P(ServeTest, ATokenOfTheServersOwnWritesIsAnsweredAtOnce) {
+  if (GetParam() == db::Engine::mariadb)
+    GTEST_SKIP() << "the test's MariaDB server keeps no binary log, so it gives no GTID";
+  std::string token = "0/0";
+  if (GetParam() == db::Engine::postgresql) {
+    testsupport::Connection own(connect());
+    token = *db::query(own.dbc(), "SELECT pg_current_wal_lsn()").at(0).at(0);
+  }
+  auto service = start();
+  Client client(service->port());
+  const Answer one = client.post("/v1/check-order", json{{"order_number", "2"}, {"after", token}});
+  ASSERT_EQ(one.status, 200) << one.body;
+  EXPECT_EQ(one.document()["return_code"], "00490") << one.body;
+  const Answer list =
+      client.post("/v1/check-orders", json{{"order_numbers", {"2", "1"}}, {"after", token}});
+  ASSERT_EQ(list.status, 200) << list.body;
+  EXPECT_EQ(list.document()["results"][0]["return_code"], "00490") << list.body;
+}
+
 TEST_P(ServeTest, EverySampleOrderAnswersAsTheCli) {
   auto service = start();
   Client client(service->port());
@@ -387,6 +408,9 @@ TEST_P(ServeTest, BadInputIsRefusedBeforeAnyCall) {
       {"/v1/check-orders", R"({"order_numbers": ["1", "2", "3", "4"]})", 400, "", 0},
       {"/v1/check-orders", R"({"order_numbers": ["1", "x"]})", 400, "order_numbers[1]", 10},
       {"/v1/check-orders", R"({"order_numbers": "1"})", 400, "", 0},
+      {"/v1/check-order", R"({"order_number": "2", "after": "0/1'"})", 400, "", 0},
+      {"/v1/check-order", R"({"order_number": "2", "after": "0/1", "explain": true})", 400, "", 0},
+      {"/v1/check-orders", R"({"order_numbers": ["1"], "after": 5})", 400, "", 0},
       {"/v1/occupancy", R"({"function_code": "1"})", 400, "location", 10},
       {"/v1/occupancy", R"({"function_code": "Z", "location": "R06"})", 400, "function_code", 1},
       {"/v1/occupancy", R"({"function_code": "B", "location": "R06", "weight": "123456789"})", 400,

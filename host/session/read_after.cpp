@@ -1,0 +1,120 @@
+#include "host/session/read_after.h"
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "db/error.h"
+#include "db/loader.h"
+
+namespace stockloc::host {
+
+namespace {
+
+bool lsn_form(std::string_view token) {
+  static const std::regex lsn("[0-9A-Fa-f]{1,8}/[0-9A-Fa-f]{1,8}");
+  return std::regex_match(token.begin(), token.end(), lsn);
+}
+
+bool gtid_form(std::string_view token) {
+  static const std::regex gtids(
+      "[0-9]{1,10}-[0-9]{1,10}-[0-9]{1,20}(,[0-9]{1,10}-[0-9]{1,10}-[0-9]{1,20})*");
+  return std::regex_match(token.begin(), token.end(), gtids);
+}
+
+// Whether the first column of the first row is true as the drivers give it ("1", "t").
+bool first_true(const db::Rows& rows) {
+  if (rows.empty() || rows[0].empty() || !rows[0][0]) return false;
+  const std::string& value = *rows[0][0];
+  return value == "1" || value == "t" || value == "true";
+}
+
+// The highest sequence number of each domain of a GTID list ("0-1-42,1-2-7").
+std::map<unsigned long long, unsigned long long> sequence_numbers(std::string_view list) {
+  std::map<unsigned long long, unsigned long long> highest;
+  std::size_t begin = 0;
+  while (begin < list.size()) {
+    const std::size_t end = std::min(list.find(',', begin), list.size());
+    const std::string gtid(list.substr(begin, end - begin));
+    const std::size_t first = gtid.find('-'), last = gtid.rfind('-');
+    if (first != std::string::npos && last != first) {
+      const unsigned long long domain = std::stoull(gtid.substr(0, first));
+      const unsigned long long sequence = std::stoull(gtid.substr(last + 1));
+      highest[domain] = std::max(highest[domain], sequence);
+    }
+    begin = end + 1;
+  }
+  return highest;
+}
+
+// Whether `position` has reached `token` in every domain the token names.
+bool covers(const std::map<unsigned long long, unsigned long long>& position,
+            const std::map<unsigned long long, unsigned long long>& token) {
+  for (const auto& [domain, sequence] : token) {
+    const auto at = position.find(domain);
+    if (at == position.end() || at->second < sequence) return false;
+  }
+  return true;
+}
+
+// Asks `reached()` every 10 ms until it is true (true) or `bound` has passed (false).
+template <class Reached>
+bool poll_until(std::chrono::milliseconds bound, Reached reached) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (reached()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// One read with wsrep_sync_wait = 1, the session's own setting put back after it. (MariaDB's
+// driver mishandles the rows of SET STATEMENT ... FOR SELECT, so the setting is set and reset.)
+bool galera_sync_wait(SQLHDBC dbc) {
+  const db::Rows setting = db::query(dbc, "SELECT @@SESSION.wsrep_sync_wait");
+  const std::string previous =
+      !setting.empty() && !setting[0].empty() && setting[0][0] ? *setting[0][0] : "0";
+  if (previous.empty() || previous.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  db::execute(dbc, "SET SESSION wsrep_sync_wait = 1");
+  bool waited = true;
+  try {
+    db::query(dbc, "SELECT 1");  // waits until the node has applied what was committed before
+  } catch (const db::Error&) {
+    waited = false;
+  }
+  db::execute(dbc, "SET SESSION wsrep_sync_wait = " + previous);
+  return waited;
+}
+
+}  // namespace
+
+bool is_read_after_token(std::string_view token) { return lsn_form(token) || gtid_form(token); }
+
+bool wait_for_token(const Connection& connection, const std::string& token,
+                    std::chrono::milliseconds bound) {
+  if (connection.engine() == db::Engine::sqlite || !connection.engine()) return true;
+  try {
+    if (connection.galera()) return galera_sync_wait(connection.dbc());
+    if (connection.engine() == db::Engine::mariadb) {
+      if (!gtid_form(token)) return false;
+      return poll_until(bound, [&] {
+        const db::Rows rows = db::query(connection.dbc(), "SELECT @@GLOBAL.gtid_current_pos");
+        return !rows.empty() && !rows[0].empty() && rows[0][0] &&
+               covers(sequence_numbers(*rows[0][0]), sequence_numbers(token));
+      });
+    }
+    if (!lsn_form(token)) return false;
+    return poll_until(bound, [&] {
+      return first_true(db::query(connection.dbc(),
+                                  "SELECT CASE WHEN pg_is_in_recovery() THEN "
+                                  "pg_last_wal_replay_lsn() >= CAST(? AS pg_lsn) ELSE true END",
+                                  {token}));
+    });
+  } catch (const db::Error&) {
+    return false;
+  }
+}
+
+}  // namespace stockloc::host

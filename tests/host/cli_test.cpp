@@ -408,33 +408,6 @@ TEST_F(HostTest, ListOfGoodAndBadOrders) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "0000000014\n");
 }
 
-// The fields of one CSV line (RFC 4180 quoting).
-std::vector<std::string> csv_fields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST_F(HostTest, CsvHasAHeaderAndOneRowPerResult) {
   const std::vector<std::string> single = lines_of(stockloc({"check-order", "2", "--csv"}).out);
   ASSERT_EQ(single.size(), 2u);

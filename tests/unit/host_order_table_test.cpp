@@ -14,6 +14,7 @@
 #include "host/cli/order_table.h"
 #include "host/orders/order_check.h"
 #include "stockloc.h"
+#include "tests/host/json_lines.h"
 
 namespace stockloc::host {
 namespace {
@@ -21,6 +22,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing_host::csv_fields;
+using testing_host::lines_of;
 
 CallReport order(const std::string& number, const char* code) {
   CallReport report;
@@ -28,33 +31,6 @@ CallReport order(const std::string& number, const char* code) {
   report.inputs = {{"order_number", number}, {"location_filter", "R%"}};
   report.return_code = code;
   return report;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-// The fields of a CSV line (RFC 4180 quoting).
-std::vector<std::string> csv_fields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
 }
 
 // The same list in every form: two orders that answer, one of them not "00000", one line that
@@ -78,7 +54,7 @@ TEST(OrderTable, TextShowsEachOrderThenTheSummaryByCode) {
   EXPECT_EQ(table.checked(), 4u);
   EXPECT_FALSE(table.all_ok());
   EXPECT_FALSE(table.all_expected());
-  const std::vector<std::string> text = lines(out.str());
+  const std::vector<std::string> text = lines_of(out.str());
   ASSERT_GE(text.size(), 6u);
   EXPECT_THAT(text[0], HasSubstr("order"));
   EXPECT_THAT(text[1], HasSubstr("0000000001  00000  no check failed"));
@@ -104,7 +80,7 @@ TEST(OrderTable, JsonIsOneObjectALineWithTheSummaryLast) {
   OrderTable table(out, OutputFormat::json, false, std::nullopt, order("", ""));
   fill(table);
   table.finish();
-  const std::vector<std::string> text = lines(out.str());
+  const std::vector<std::string> text = lines_of(out.str());
   ASSERT_EQ(text.size(), 6u);
   std::vector<nlohmann::json> objects;
   for (const std::string& line : text) objects.push_back(nlohmann::json::parse(line));
@@ -135,7 +111,7 @@ TEST(OrderTable, CsvHasAHeaderAndOneRowOfItsColumnsPerLine) {
   fill(table);
   table.finish();
   const std::string err = testing::internal::GetCapturedStderr();
-  const std::vector<std::string> text = lines(out.str());
+  const std::vector<std::string> text = lines_of(out.str());
   ASSERT_EQ(text.size(), 6u);  // the header and five rows; the summary goes to standard error
   const std::vector<std::string> header = csv_fields(text[0]);
   EXPECT_THAT(header, ElementsAre("entry", "function", "order_number", "location_filter",

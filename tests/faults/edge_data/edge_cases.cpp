@@ -150,8 +150,8 @@ void load_edge_data(testsupport::TestDatabase& database) {
 std::vector<EdgeCase> edge_cases() {
   const std::string saturation = "saturation", sums = "exact sums", patterns = "patterns";
   return {
-      // A reserved total of 270,000,000 against 180,000,000: both used to saturate at
-      // 99,999,999.999 and pass.
+      // A reserved total of 270,000,000 against 180,000,000: both beyond the field, the check
+      // must not compare them saturated at 99,999,999.999 and pass.
       order(saturation, "3 x 90,000,000 reserved, 180,000,000 available", "0000000901", "",
             "00490"),
       order(saturation, "99,999,999.999 reserved, 180,000,000 available", "0000000902", "",

@@ -122,8 +122,8 @@ TEST(RealDriverFaultCampaign, Rsvcheck) {
 }
 
 // RSVCHECK's own queries (item, location, new lots), each column's binding failing in turn:
-// AUXPROGB used to receive the item of an earlier statement's last row, and AUXPROGA a
-// quantity as a location.
+// a failed read each time, so that AUXPROGB never receives the item of an earlier statement's
+// last row, nor AUXPROGA a quantity as a location.
 TEST(RealDriverFaultCampaign, AFailedBindingOfAnyColumnOfRsvchecksQueriesIsAFailedRead) {
   const int bindings =
       check_failed_bindings(driver(), "RSVCHECK", rsvcheck_call("0000000001", ""), "SELECT AOERE_");

@@ -99,7 +99,8 @@ void HttpConnection::on_head(beast::error_code error) {
   route_ = service_.routes().find(target_path(head.target()));
   if (route_) label_ = route_->path;
   if (auto refused = refuse_head(head, route_, service_.head_rules(), service_.routes()))
-    return refuse(*refused, !parser_->is_done());
+    // A head that cannot be read as one request (400) leaves no boundary to trust either.
+    return refuse(*refused, !parser_->is_done() || refused->status() == 400);
 
   if (parser_->is_done()) return dispatch();
   if (beast::iequals(head[http::field::expect], "100-continue")) {

@@ -32,7 +32,9 @@ std::size_t utf8_length(std::string_view text) {
   return 0;
 }
 
-std::string quoted(std::string_view value) { return "\"" + field_input::visible_bytes(value) + "\""; }
+std::string quoted(std::string_view value) {
+  return "\"" + field_input::visible_bytes(value) + "\"";
+}
 
 [[noreturn]] void refuse(FieldName name, std::string_view value, const std::string& why,
                          const std::string& field_kind) {

@@ -34,8 +34,7 @@ const std::string kHost = "Host: 127.0.0.1";
 const std::string kJson = "Content-Type: application/json";
 
 std::string check_order(const std::string& order) {
-  return request("POST", "/v1/check-order", {kHost, kJson},
-                 json{{"order_number", order}}.dump());
+  return request("POST", "/v1/check-order", {kHost, kJson}, json{{"order_number", order}}.dump());
 }
 
 // One request on a connection of its own; its answer (status 0 when none came).
@@ -130,8 +129,7 @@ TEST_F(HostileTest, SlowAndIdleClientsLeaveTheProbesAnswered) {
   std::vector<int> slow = crowd(port, 3, 1000, 100);
   for (int socket : slow)
     ASSERT_TRUE(send_all(socket, "POST /v1/check-order HTTP/1.1\r\nHost: 127.0.0.1\r\nConte"));
-  ASSERT_EQ(std::count(idle.begin(), idle.end(), -1) + std::count(slow.begin(), slow.end(), -1),
-            0);
+  ASSERT_EQ(std::count(idle.begin(), idle.end(), -1) + std::count(slow.begin(), slow.end(), -1), 0);
 
   EXPECT_GE(metric(port, "stockloc_http_connections_open"), 3000);
   for (int i = 0; i < 10; ++i) {
@@ -177,8 +175,7 @@ TEST_F(HostileTest, ConnectionsBeyondTheCapsAreClosedAtOnce) {
   EXPECT_EQ(beyond_total, 10u);
   close_all(one_client);
   close_all(others);
-  EXPECT_EQ(metric_reaching(port, "stockloc_http_connections_refused_total{cap=\"client\"}", 5),
-            5);
+  EXPECT_EQ(metric_reaching(port, "stockloc_http_connections_refused_total{cap=\"client\"}", 5), 5);
   EXPECT_EQ(metric(port, "stockloc_http_connections_refused_total{cap=\"connections\"}"), 10);
 }
 
@@ -273,9 +270,9 @@ TEST_F(HostileTest, BodiesAboveTheLimitAreRefusedWithoutBeingKept) {
   const std::string body = json{{"order_number", "2"}}.dump();
   char size[16];
   std::snprintf(size, sizeof size, "%zx", body.size());
-  const RawAnswer small = ask(port, "POST /v1/check-order HTTP/1.1\r\n" + kHost + "\r\n" + kJson +
-                                        "\r\n" + authorized + "\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                                        size + "\r\n" + body + "\r\n0\r\n\r\n");
+  const RawAnswer small = ask(
+      port, "POST /v1/check-order HTTP/1.1\r\n" + kHost + "\r\n" + kJson + "\r\n" + authorized +
+                "\r\nTransfer-Encoding: chunked\r\n\r\n" + size + "\r\n" + body + "\r\n0\r\n\r\n");
   EXPECT_EQ(small.status, 200) << small.body;
 
   // A head above its limit.
@@ -327,7 +324,12 @@ TEST_F(HostileTest, PipelinedAndHalfClosedRequestsAreAnswered) {
     ASSERT_TRUE(send_all(socket, check_order("2") + request("GET", "/healthz", {kHost}) +
                                      check_order("3") + check_order("1")));
     if (half_close) shutdown(socket, SHUT_WR);
-    const std::vector<RawAnswer> answers = read_answers(socket, half_close ? kWait : 5s);
+    std::vector<RawAnswer> answers;
+    while (answers.size() < 4)
+      if (auto answer = read_answer(socket, kWait))
+        answers.push_back(std::move(*answer));
+      else
+        break;
     close(socket);
     ASSERT_EQ(answers.size(), 4u);
     EXPECT_EQ(json::parse(answers[0].body)["return_code"], "00490");
@@ -450,8 +452,8 @@ TEST_F(HostileTest, AProblemShowsEveryByteOfTheField) {
   ASSERT_EQ(field.status, 400);
   EXPECT_THAT(json::parse(field.body)["detail"].get<std::string>(),
               HasSubstr("\"a\\x00b\\x01c\xc3\xa9\""));
-  const RawAnswer member = ask(
-      port, request("POST", "/v1/check-order", {kHost, kJson}, R"({"x\u0000y\u007f": "2"})"));
+  const RawAnswer member =
+      ask(port, request("POST", "/v1/check-order", {kHost, kJson}, R"({"x\u0000y\u007f": "2"})"));
   ASSERT_EQ(member.status, 400);
   EXPECT_THAT(json::parse(member.body)["detail"].get<std::string>(), HasSubstr("x\\x00y\\x7f"));
 }

@@ -34,11 +34,6 @@ Decimal parse_decimal(FieldName name, std::string_view value, std::size_t width,
 void check_choice(FieldName name, std::string_view value, std::string_view allowed,
                   std::string_view what);
 
-// `text` with every control byte (and DEL) and every byte that is not part of a well-formed
-// UTF-8 character written as \xNN, the rest as it is: how a refused value is quoted, so that
-// no byte of it is hidden or cuts the message.
-std::string visible_bytes(std::string_view text);
-
 }  // namespace field_input
 
 }  // namespace stockloc::host

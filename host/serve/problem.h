@@ -12,10 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "host/calls/field_input.h"
 #include "host/serve/http_message.h"
 
 namespace stockloc::host::serve {
+
+// `text` with every control byte (and DEL) and every byte that is not part of a well-formed
+// UTF-8 character written as \xNN, the rest as it is: a detail quotes what it was sent, and
+// stays valid JSON with nothing of it hidden.
+std::string visible_bytes(std::string_view text);
 
 // A request that cannot be answered as asked: the HTTP status and the problem document.
 class Problem : public std::runtime_error {
@@ -26,7 +30,7 @@ class Problem : public std::runtime_error {
         document_({{"type", std::move(type)},
                    {"title", std::move(title)},
                    {"status", status},
-                   {"detail", field_input::visible_bytes(detail)}}) {}
+                   {"detail", visible_bytes(detail)}}) {}
 
   int status() const { return status_; }
   nlohmann::ordered_json& document() { return document_; }

@@ -35,7 +35,7 @@ TEST(OpenApi, EveryRouteDescribesTheMembersItAccepts) {
   const RouteMembers routes[] = {
       {"/v1/check-order", &kRsvcheckEntry, {"explain"}, {}},
       {"/v1/check-orders", &kRsvcheckEntry, {"order_numbers"}, {"order_number"}},
-      {"/v1/check-draft", &kRsvcheckEntry, {"explain", "rows"}, {}},
+      {"/v1/check-draft", &kRsvcheckEntry, {"explain", "rows", "suggest", "suggest_for"}, {}},
       {"/v1/occupancy", &kLococcupEntry, {}, {}},
       {"/v1/stock", &kStkavailEntry, {}, {}},
   };

@@ -33,8 +33,8 @@ struct RouteMembers {
 TEST(OpenApi, EveryRouteDescribesTheMembersItAccepts) {
   const json document = description();
   const RouteMembers routes[] = {
-      {"/v1/check-order", &kRsvcheckEntry, {"explain"}, {}},
-      {"/v1/check-orders", &kRsvcheckEntry, {"order_numbers"}, {"order_number"}},
+      {"/v1/check-order", &kRsvcheckEntry, {"explain", "after"}, {}},
+      {"/v1/check-orders", &kRsvcheckEntry, {"order_numbers", "after"}, {"order_number"}},
       {"/v1/check-draft", &kRsvcheckEntry, {"explain", "rows", "suggest", "suggest_for"}, {}},
       {"/v1/occupancy", &kLococcupEntry, {}, {}},
       {"/v1/stock", &kStkavailEntry, {}, {}},

@@ -51,6 +51,18 @@ long number_of(const Value& value) {
   }
 }
 
+// The indexes of a catalog's rows, ordered by index and position: the index's name or number,
+// the column, and whether the index is the primary key ("1", "t").
+void add_indexes(HeldTable& table, const Rows& rows) {
+  std::optional<std::string> current;
+  for (const Row& row : rows) {
+    if (text_of(row[0]) != current) table.indexes.emplace_back();
+    current = text_of(row[0]);
+    table.indexes.back().push_back(text_of(row[1]));
+    if (text_of(row[2]) == "1" || text_of(row[2]) == "t") table.primary_key = true;
+  }
+}
+
 std::string schema_file(Engine engine) {
   return "db/schema/" + std::string(engine_name(engine)) + ".sql";
 }
@@ -85,22 +97,15 @@ HeldTable postgresql_table(SQLHDBC dbc, const std::string& name, bool database_b
     table.columns.push_back(column);
   }
   table.exists = !table.columns.empty();
-  const Rows indexes = query(dbc,
-                             "SELECT i.indexrelid, i.indisprimary, a.attname FROM pg_index i "
-                             "CROSS JOIN LATERAL unnest(CAST(i.indkey AS int2[])) "
-                             "WITH ORDINALITY AS k(attnum, n) "
-                             "JOIN pg_attribute a ON a.attrelid = i.indrelid "
-                             "AND a.attnum = k.attnum "
-                             "WHERE i.indrelid = to_regclass(CAST(? AS TEXT)) AND i.indisvalid "
-                             "AND i.indpred IS NULL ORDER BY i.indexrelid, k.n",
-                             {name});
-  std::string current;
-  for (const Row& row : indexes) {
-    if (text_of(row[0]) != current) table.indexes.emplace_back();
-    current = text_of(row[0]);
-    table.indexes.back().push_back(text_of(row[2]));
-    if (text_of(row[1]) == "1" || text_of(row[1]) == "t") table.primary_key = true;
-  }
+  add_indexes(table, query(dbc,
+                           "SELECT i.indexrelid, a.attname, i.indisprimary FROM pg_index i "
+                           "CROSS JOIN LATERAL unnest(CAST(i.indkey AS int2[])) "
+                           "WITH ORDINALITY AS k(attnum, n) "
+                           "JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                           "AND a.attnum = k.attnum "
+                           "WHERE i.indrelid = to_regclass(CAST(? AS TEXT)) AND i.indisvalid "
+                           "AND i.indpred IS NULL ORDER BY i.indexrelid, k.n",
+                           {name}));
   return table;
 }
 
@@ -152,18 +157,12 @@ HeldTable mariadb_table(SQLHDBC dbc, const std::string& name) {
     table.columns.push_back(column);
   }
   table.exists = !table.columns.empty();
-  const Rows indexes = query(dbc,
-                             "SELECT INDEX_NAME, COLUMN_NAME FROM information_schema.STATISTICS "
-                             "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
-                             "ORDER BY INDEX_NAME, SEQ_IN_INDEX",
-                             {name});
-  std::optional<std::string> current;
-  for (const Row& row : indexes) {
-    if (text_of(row[0]) != current) table.indexes.emplace_back();
-    current = text_of(row[0]);
-    table.indexes.back().push_back(text_of(row[1]));
-    if (current == "PRIMARY") table.primary_key = true;
-  }
+  add_indexes(table, query(dbc,
+                           "SELECT INDEX_NAME, COLUMN_NAME, INDEX_NAME = 'PRIMARY' "
+                           "FROM information_schema.STATISTICS "
+                           "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
+                           "ORDER BY INDEX_NAME, SEQ_IN_INDEX",
+                           {name}));
   return table;
 }
 
@@ -186,17 +185,11 @@ HeldTable sqlite_table(SQLHDBC dbc, const std::string& name) {
     held.bytewise = collation == "rtrim";
     table.columns.push_back(held);
   }
-  const Rows indexes = query(dbc,
-                             "SELECT il.name, ii.name FROM pragma_index_list(?) AS il, "
-                             "pragma_index_info(il.name) AS ii WHERE il.partial = 0 "
-                             "ORDER BY il.name, ii.seqno",
-                             {name});
-  std::optional<std::string> current;
-  for (const Row& row : indexes) {
-    if (text_of(row[0]) != current) table.indexes.emplace_back();
-    current = text_of(row[0]);
-    table.indexes.back().push_back(text_of(row[1]));
-  }
+  add_indexes(table, query(dbc,
+                           "SELECT il.name, ii.name, il.origin = 'pk' "
+                           "FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
+                           "WHERE il.partial = 0 ORDER BY il.name, ii.seqno",
+                           {name}));
   return table;
 }
 

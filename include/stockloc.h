@@ -43,6 +43,7 @@
  *                    locale: the checks meet the items and locations in ascending code
  *                    order, and a locale's order (ICU, en_US) would make another check fail
  *                    first than on the other engines.
+ *      `stockloc db check` tells whether a database and a session hold all of this.
  *      The patterns name their escape character, so a backslash is a plain character on
  *      every engine whatever the session's string settings (NO_BACKSLASH_ESCAPES,
  *      standard_conforming_strings).

@@ -113,12 +113,83 @@ std::string with_driver_defaults(std::string_view connection) {
   return with_attribute(connection, "UseServerSidePrepare", "0");
 }
 
-std::string redacted(std::string_view connection) {
+namespace {
+
+bool secret_key(std::string_view key) { return same_key(key, "Pwd") || same_key(key, "Password"); }
+
+// libpq's options ("key=value key='quoted \\' value'") with the value of every "password"
+// replaced by "***"; `found` tells whether there was one.
+std::string redacted_libpq_options(std::string_view options, bool& found) {
+  std::string out;
+  std::size_t at = 0;
+  const auto space = [&](std::size_t i) {
+    return i < options.size() && std::isspace(static_cast<unsigned char>(options[i]));
+  };
+  while (at < options.size()) {
+    const std::size_t start = at;
+    while (space(at)) ++at;
+    std::size_t key_end = at;
+    while (key_end < options.size() && options[key_end] != '=' && !space(key_end)) ++key_end;
+    std::string key(options.substr(at, key_end - at));
+    std::size_t value = key_end;
+    while (space(value)) ++value;
+    if (value >= options.size() || options[value] != '=') {  // not key=value: kept as it is
+      out += options.substr(start, value - start);
+      at = value;
+      continue;
+    }
+    ++value;
+    while (space(value)) ++value;
+    std::size_t end = value;
+    if (end < options.size() && options[end] == '\'') {
+      for (++end; end < options.size() && options[end] != '\''; ++end)
+        if (options[end] == '\\') ++end;
+      if (end < options.size()) ++end;
+    } else {
+      while (end < options.size() && !space(end)) ++end;
+    }
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (key == "password") {
+      found = true;
+      out += std::string(options.substr(start, value - start)) + "***";
+    } else {
+      out += options.substr(start, end - start);
+    }
+    at = end;
+  }
+  return out;
+}
+
+std::string redacted(std::string_view connection, bool& found) {
   std::vector<Attribute> attributes = parse(connection);
-  for (Attribute& attribute : attributes)
-    if (attribute.value && (same_key(attribute.key, "Pwd") || same_key(attribute.key, "Password")))
+  for (Attribute& attribute : attributes) {
+    if (!attribute.value) continue;
+    if (secret_key(attribute.key)) {
+      found = true;
       attribute.value = "***";
+    } else if (same_key(attribute.key, "Pqopt")) {
+      const std::string& value = *attribute.value;
+      const bool braced = value.size() >= 2 && value.front() == '{' && value.back() == '}';
+      const std::string inner = braced ? value.substr(1, value.size() - 2) : value;
+      const std::string hidden = redacted_libpq_options(inner, found);
+      attribute.value = braced ? "{" + hidden + "}" : hidden;
+    }
+  }
   return join(attributes);
+}
+
+}  // namespace
+
+std::string redacted(std::string_view connection) {
+  bool found = false;
+  return redacted(connection, found);
+}
+
+bool has_secret(std::string_view connection) {
+  bool found = false;
+  redacted(connection, found);
+  return found;
 }
 
 }  // namespace stockloc::db

@@ -27,8 +27,12 @@ std::string attribute(std::string_view connection, std::string_view key);
 // (docs/performance.md). Any other string is returned as it is.
 std::string with_driver_defaults(std::string_view connection);
 
-// The connection string with the value of every Pwd or Password replaced by "***", for
-// messages.
+// The connection string with every secret replaced by "***", for messages: the value of each
+// Pwd or Password attribute, and the password inside psqlODBC's Pqopt (libpq's "password=..."
+// among its options), keys in any case.
 std::string redacted(std::string_view connection);
+
+// Whether the connection string holds a secret that redacted() hides.
+bool has_secret(std::string_view connection);
 
 }  // namespace stockloc::db

@@ -2,10 +2,15 @@
 //
 //   0  the call answered "00000" (every order of a list did, or every sample order gave the
 //      code it is made for)
-//   1  the call answered another code
+//   1  a check failed: the call answered another code (with --require-reservations, an order
+//      without reservations too)
 //   2  bad usage: an unknown command or option, or a value that does not fit its field; no
 //      entry was called
-//   3  the database or the suite tree cannot be reached (the driver's or loader's message)
+//   3  the database or the suite tree cannot be reached (the driver's or loader's message), or
+//      a file the command writes (--trace, --fail-list) cannot be written
+//   4  a check could not be made: the call answered "09999" (a failed read), or a line of a
+//      list is not an order number
+// When several hold for a list, the highest is the status.
 #pragma once
 
 #include <stdexcept>
@@ -18,6 +23,7 @@ enum ExitStatus : int {
   kExitCodeSet = 1,
   kExitUsage = 2,
   kExitUnreachable = 3,
+  kExitNotChecked = 4,
 };
 
 // Thrown to end the command with `status`; what() is the message for standard error.

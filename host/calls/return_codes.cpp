@@ -6,16 +6,13 @@ namespace stockloc::host {
 
 namespace {
 
-struct CodeMeaning {
-  std::string_view code;
-  std::string_view meaning;
-};
-
 #define STOCKLOC_MEANING(code, meaning) {code, meaning},
 constexpr CodeMeaning kMeanings[] = {STOCKLOC_RETURN_CODES(STOCKLOC_MEANING)};
 #undef STOCKLOC_MEANING
 
 }  // namespace
+
+std::span<const CodeMeaning> return_codes() { return kMeanings; }
 
 std::string_view return_code_meaning(std::string_view code) {
   for (const CodeMeaning& entry : kMeanings)

@@ -1,11 +1,13 @@
 // stockloc check-order ORDER | --orders FILE|- | --sample | [ORDER] --rows FILE|-
 //
-// One order: the call's report, exit status 0 for "00000" and 1 for another code; a draft
-// (--rows, draft_check.h) likewise, and 2 when its rows do not fit or the session cannot hold
-// them. A list:
-// one line per order and a summary, 0 when every order answered "00000", 1 otherwise (an
-// invalid line counts as not "00000"). The sample: every order of the sample data set with the
-// request it is made for, 0 when each answered the code it is made to show.
+// One order: the call's report, exit status 0 for "00000", 1 for another code, 4 for "09999"
+// (the check could not be made); a draft (--rows, draft_check.h) likewise, and 2 when its rows
+// do not fit or the session cannot hold them. A list: one line per order and a summary, 0 when
+// every order answered "00000", 4 when one answered "09999" or a line is not an order number,
+// 1 otherwise. The sample: every order of the sample data set with the request it is made for,
+// 0 when each answered the code it is made to show. With --require-reservations an order
+// without reservations fails (1) as a failed check does.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -44,6 +46,9 @@ const std::vector<OptionSpec> kListOptions = {
     {"explain", "",
      "with ORDER: after the answer, the order's items and locations with the figures that "
      "decided it, the failed check marked"},
+    {"require-reservations", "",
+     "an order without reservations fails (exit status 1, and on the fail list) instead of "
+     "answering 00000 with a note"},
     {"jobs", "N",
      "check the list on N connections at once (default: the number of cores, at most what the "
      "server accepts); the results keep the order of the list"},
@@ -68,15 +73,6 @@ const std::vector<OptionSpec> kListOptions = {
     {"suggest-for", "ITEM,LOT",
      "with --suggest: the row to move, by its item and lot (the lot may be blank: ITEM,)"},
 };
-
-// The request fields: every option of RSVCHECK's table.
-bool request_option(std::string_view name) {
-  for (const FieldSpec& field : kRsvcheckEntry.fields)
-    if (field.option == name && field.name != "company" && field.name != "unit" &&
-        field.name != "db_kind")
-      return true;
-  return false;
-}
 
 // Reads the next order of `in`, skipping blank lines and comments; nothing at the end.
 std::optional<BatchItem> next_order(std::istream& in, std::size_t& line,
@@ -165,12 +161,12 @@ CallReport list_columns(const FieldRecord& request) {
 // Checks the items `next` gives on `jobs` connections (`settings` holds the rest); the exit
 // status.
 int run_list(Session& session, std::optional<std::size_t> jobs, BatchSettings settings,
-             std::optional<std::size_t> total, const FieldRecord& request,
-             const std::function<std::optional<BatchItem>()>& next,
-             const std::optional<std::string>& fail_list, bool sample) {
+             const OrderTableOptions& options, const CallReport& columns,
+             const std::function<std::optional<BatchItem>()>& next) {
   settings.jobs = jobs ? *jobs : default_jobs(session.connection());
-  if (total) settings.jobs = std::max<std::size_t>(1, std::min(settings.jobs, *total));
-  OrderTable table(std::cout, session.format(), session.quiet(), total, list_columns(request));
+  if (options.total)
+    settings.jobs = std::max<std::size_t>(1, std::min(settings.jobs, *options.total));
+  OrderTable table(std::cout, options, columns);
   const BatchOutcome outcome =
       run_batch(session, settings, next, [&](const BatchItem& item, const CallReport* report) {
         if (report)
@@ -178,15 +174,30 @@ int run_list(Session& session, std::optional<std::size_t> jobs, BatchSettings se
         else
           table.add_invalid(item.line, item.text, item.error);
       });
-  table.finish(fail_list);
+  table.finish();
   if (!outcome.reason.empty()) {
     std::string orders;
     for (const std::string& order : outcome.unchecked) orders += " " + order;
     unreachable(outcome.reason + "\n" + std::to_string(outcome.unchecked.size()) + " order" +
                 (outcome.unchecked.size() == 1 ? "" : "s") + " not checked:" + orders);
   }
-  if (sample) return table.all_expected() ? kExitOk : kExitCodeSet;
-  return table.all_ok() ? kExitOk : kExitCodeSet;
+  return table.status();
+}
+
+// The sample's request as its columns show it: each request field that every sample order
+// sets alike at that value, so that the lines of one order checked with other options are
+// marked with them.
+FieldRecord common_request(FieldRecord request, const std::vector<BatchItem>& items) {
+  const auto fields = request.fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!request_field(fields[i].name) || items.empty()) continue;
+    const std::string& first = items.front().record->entered(i);
+    const bool alike = std::all_of(items.begin(), items.end(), [&](const BatchItem& item) {
+      return item.record->entered(i) == first;
+    });
+    if (alike && !first.empty()) request.set(fields[i].name, first, "sample request");
+  }
+  return request;
 }
 
 int run_check_order(std::span<const std::string> words) {
@@ -207,10 +218,11 @@ int run_check_order(std::span<const std::string> words) {
   if (arguments->given("max-rows") && !draft) usage_error("--max-rows goes with --rows");
   if (sample)
     for (const FieldSpec& field : kRsvcheckEntry.fields)
-      if (request_option(field.option) && arguments->given(field.option))
+      if (request_field(field.name) && arguments->given(field.option))
         usage_error("--sample checks each order with its own request; --" +
                     std::string(field.option) + " does not go with it");
   const std::optional<std::string> fail_list = arguments->value("fail-list");
+  const bool require_reservations = arguments->given("require-reservations");
   if (fail_list && positional.size() == 1)
     usage_error("--fail-list goes with a list of orders (--orders or --sample)");
   if (arguments->given("explain") && positional.size() != 1 && !draft)
@@ -275,23 +287,26 @@ int run_check_order(std::span<const std::string> words) {
         open_input("--rows", *arguments->value("rows"), file, "a draft order's rows"), max_rows);
   }
   Session session(options, kRsvcheckEntry.program);
+  OrderTableOptions table{.format = session.format(),
+                          .quiet = session.quiet(),
+                          .total = lines,
+                          .fail_list = fail_list,
+                          .require_reservations = require_reservations,
+                          .sample = sample};
   if (sample) {
     std::vector<BatchItem> items = sample_items(request);
-    const std::size_t total = items.size();
+    table.total = items.size();
+    const CallReport columns = list_columns(common_request(request, items));
     std::size_t at = 0;
-    return run_list(
-        session, jobs, batch, total, request,
-        [&]() -> std::optional<BatchItem> {
-          if (at == items.size()) return std::nullopt;
-          return std::move(items[at++]);
-        },
-        fail_list, true);
+    return run_list(session, jobs, batch, table, columns, [&]() -> std::optional<BatchItem> {
+      if (at == items.size()) return std::nullopt;
+      return std::move(items[at++]);
+    });
   }
   if (list) {
     std::size_t line = 0;
-    return run_list(
-        session, jobs, batch, lines, request, [&] { return next_order(*in, line, request); },
-        fail_list, false);
+    return run_list(session, jobs, batch, table, list_columns(request),
+                    [&] { return next_order(*in, line, request); });
   }
 
   CallReport report;
@@ -323,7 +338,8 @@ int run_check_order(std::span<const std::string> words) {
                  : check_order(session, session.connection(), request, after);
   }
   if (!session.quiet()) print_report(std::cout, report, session.format());
-  return report.ok() ? kExitOk : kExitCodeSet;
+  if (require_reservations && without_reservations(report)) return kExitCodeSet;
+  return exit_status(report);
 }
 
 }  // namespace

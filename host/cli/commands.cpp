@@ -42,8 +42,9 @@ void print_usage(std::ostream& out) {
   }
   out << "stockloc COMMAND --help shows the options of a command; stockloc --version the "
          "version.\n"
-         "Exit status: 0 return code 00000, 1 another code, 2 bad usage, 3 the database or\n"
-         "the suite cannot be reached.\n";
+         "Exit status: 0 every answer 00000, 1 a check failed (another code), 2 bad usage,\n"
+         "3 the database, the suite or an output file cannot be reached, 4 a check could not\n"
+         "be made (09999) or a line of a list is not an order number (the highest applies).\n";
   try {
     out << "Embedded sample database (without --connect or --dsn): "
         << embedded_database_path().string() << "\n";

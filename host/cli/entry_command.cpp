@@ -6,6 +6,7 @@
 #include "host/cli/field_options.h"
 #include "host/cli/session_options.h"
 #include "host/session/session.h"
+#include "stockloc.h"
 
 namespace stockloc::host {
 
@@ -16,6 +17,11 @@ CommandSpec with_entry_options(CommandSpec command, const EntryTable& entry) {
   command.options = std::move(options);
   for (char function : entry.functions) command.words.emplace_back(1, function);
   return command;
+}
+
+ExitStatus exit_status(const CallReport& report) {
+  if (report.ok()) return kExitOk;
+  return report.return_code == STOCKLOC_RC_READ_FAILED ? kExitNotChecked : kExitCodeSet;
 }
 
 int run_entry_command(std::span<const std::string> words, const CommandSpec& command,
@@ -33,7 +39,7 @@ int run_entry_command(std::span<const std::string> words, const CommandSpec& com
   Session session(options, entry.program);
   const CallReport report = call_entry(session, session.connection(), entry, record);
   if (!session.quiet()) print_report(std::cout, report, session.format());
-  return report.ok() ? kExitOk : kExitCodeSet;
+  return exit_status(report);
 }
 
 }  // namespace stockloc::host

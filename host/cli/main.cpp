@@ -55,9 +55,8 @@ int run(std::vector<std::string> words, std::string& help_hint) {
   if (!command) {
     std::string names;
     for (const CommandSpec& c : commands()) names += (names.empty() ? "" : ", ") + c.name;
-    if (first.rfind("-", 0) == 0)
-      usage_error("the command comes first (" + names + "), then its options");
-    usage_error("unknown command \"" + first + "\" (" + names + ")");
+    usage_error("unknown command \"" + first + "\" (the commands: " + names +
+                "; the command comes first, then its options)");
   }
   help_hint = "stockloc " + command->name + " --help";
   return command->run(std::span<const std::string>(words).subspan(1));

@@ -21,7 +21,11 @@ const std::vector<OptionSpec>& convention_options();
 long long whole_number_option(std::string_view option, std::string_view value, long long least,
                               long long most);
 
-// Checks the session options (--connect and --dsn exclude each other, --json and --csv).
+// Checks the session options (--connect, --dsn and --connect-file exclude each other, --json
+// and --csv). The connection: --connect, --dsn or --connect-file; with none of them,
+// STOCKLOC_CONNECT or STOCKLOC_DSN from the environment (an empty one is not set); with
+// neither, the embedded database. --odbc-trace is refused for a connection string that holds a
+// password unless --odbc-trace-secrets is given, which warns instead.
 SessionOptions read_session_options(const Arguments& arguments);
 
 }  // namespace stockloc::host

@@ -1,5 +1,6 @@
 #include "host/orders/order_check.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -27,6 +28,17 @@ CallReport not_caught_up(Session& session, const Connection& connection, FieldRe
 }
 
 }  // namespace
+
+bool request_field(std::string_view field) {
+  for (const FieldSpec& spec : kRsvcheckEntry.fields)
+    if (spec.name == field)
+      return !spec.option.empty() && field != "company" && field != "unit" && field != "db_kind";
+  return false;
+}
+
+bool without_reservations(const CallReport& report) {
+  return std::find(report.notes.begin(), report.notes.end(), kNoReservations) != report.notes.end();
+}
 
 CallReport check_order(Session& session, Connection& connection, FieldRecord record,
                        const std::optional<std::string>& after) {

@@ -15,6 +15,12 @@ namespace stockloc::host {
 
 inline constexpr const char* kNoReservations = "the order has no reservations";
 
+// Whether `field` is one of RSVCHECK's request fields (location filter, access flag, location
+// submit flag, user context, employee registration): neither the order nor the context.
+bool request_field(std::string_view field);
+// Whether the report notes that the order has no reservations.
+bool without_reservations(const CallReport& report);
+
 // `record`: an RSVCHECK record with the order number and the request set; `after`: the token
 // of a write the check must see, bounded by the session's --timeout (30 s without one).
 CallReport check_order(Session& session, Connection& connection, FieldRecord record,

@@ -56,8 +56,8 @@ TEST_F(BatchTest, JobsGiveTheSameAnswersInTheSameOrder) {
   const RunResult serial = list_run(list, {"--jobs", "1"});
   const RunResult parallel = list_run(list, {"--jobs", "8"});
   const RunResult by_default = list_run(list, {});
-  ASSERT_EQ(serial.status, 1) << serial.err;
-  EXPECT_EQ(parallel.status, 1) << parallel.err;
+  ASSERT_EQ(serial.status, 4) << serial.err;  // lines that are not orders
+  EXPECT_EQ(parallel.status, 4) << parallel.err;
   EXPECT_EQ(results(serial.out).size(), 400u);
   EXPECT_EQ(results(parallel.out), results(serial.out));
   EXPECT_EQ(results(by_default.out), results(serial.out));
@@ -232,7 +232,7 @@ TEST_P(LockTest, ALockedTableIsAFailedReadAndTheBatchGoesOn) {
   // the schema then) and once per order: the shortest timeout keeps that to a few seconds.
   const RunResult locked =
       list_run("1\n2\n", {"--timeout", "1", "--jobs", "2", "--connect", connect});
-  EXPECT_EQ(locked.status, 1) << locked.err;
+  EXPECT_EQ(locked.status, 4) << locked.err;  // no check could be made
   const std::vector<Json> lines = results(locked.out);
   ASSERT_EQ(lines.size(), 2u) << locked.err;
   for (const Json& line : lines) EXPECT_EQ(line["return_code"], "09999") << line;

@@ -365,7 +365,7 @@ TEST_F(HostTest, UnreachableDatabaseOrSuiteEndsWithStatus3) {
 TEST_F(HostTest, ListOfGoodAndBadOrders) {
   const std::string list = "1\n2\n\n# a comment\nabc\n  13  \n12345678901\n";
   const RunResult text = stockloc({"check-order", "--orders", "-"}, with_input(list));
-  EXPECT_EQ(text.status, 1) << text.err;
+  EXPECT_EQ(text.status, 4) << text.err;  // lines that are not orders
   EXPECT_THAT(text.out, HasSubstr("0000000001  00000"));
   EXPECT_THAT(text.out, HasSubstr("0000000002  00490"));
   EXPECT_THAT(text.out, HasSubstr("0000000013  00000"));
@@ -375,7 +375,7 @@ TEST_F(HostTest, ListOfGoodAndBadOrders) {
   EXPECT_THAT(text.out, HasSubstr("not 00000: 0000000002\n"));
 
   const RunResult json = stockloc({"check-order", "--orders", "-", "--json"}, with_input(list));
-  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.status, 4);
   const std::vector<Json> lines = parse_json_lines(json.out);
   ASSERT_EQ(lines.size(), 6u);
   // A list line has the shape of a single call's report.
@@ -532,7 +532,7 @@ TEST_F(HostTest, TraceShowsEachStatementWithItsValuesResultsRowsAndTime) {
   const RunResult empty =
       stockloc({"check-order", "2", "--trace", trace.string(), "--connect",
                 "Driver=SQLite3;Database=" + (home() / "empty.sqlite").string()});
-  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.status, 4);  // the check could not be made
   EXPECT_THAT(file_text(trace), HasSubstr("SQLExecDirect SQL_ERROR"));
   EXPECT_THAT(file_text(trace), HasSubstr(", FAILED\n"));
 }

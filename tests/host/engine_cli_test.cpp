@@ -75,7 +75,7 @@ TEST_P(HostEngineTest, EveryCommandOnTheSampleData) {
 
   const RunResult list = stockloc({"check-order", "--orders", "-", "--json", "--connect", connect},
                                   with_input("1\nx\n3\n"));
-  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.status, 4);  // a line that is not an order
   const std::vector<Json> lines = parse_json_lines(list.out);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[2]["return_code"], "01097");
@@ -223,7 +223,7 @@ TEST_P(HostEngineTest, DbInitCreatesSchemaAndSample) {
 
   // Without tables every read fails: the entries answer "09999", never "00000".
   const RunResult before = stockloc({"check-order", "1", "--json", "--connect", connect});
-  EXPECT_EQ(before.status, 1);
+  EXPECT_EQ(before.status, 4);
   EXPECT_EQ(parse_json(before.out)["return_code"], "09999");
 
   const RunResult init = stockloc({"db", "init", "--sample", "--json", "--connect", connect});

@@ -118,7 +118,7 @@ TEST(Options, TheSessionsOptionsExcludeEachOtherWhereTheyMust) {
     std::vector<std::string> words;
     const char* message;
   } refused[] = {
-      {{"--connect", "a", "--dsn", "b"}, "--connect and --dsn exclude each other"},
+      {{"--connect", "a", "--dsn", "b"}, "--connect, --dsn and --connect-file exclude each other"},
       {{"--json", "--csv"}, "--json and --csv exclude each other"},
       {{"--timeout", "0"}, "--timeout: \"0\" is not a whole number from 1 to 86400"},
       {{"--timeout", "86401"}, "from 1 to 86400"},

@@ -48,12 +48,11 @@ void fill(OrderTable& table) {
 
 TEST(OrderTable, TextShowsEachOrderThenTheSummaryByCode) {
   std::ostringstream out;
-  OrderTable table(out, OutputFormat::text, false, 5, order("", ""));
+  OrderTable table(out, {.format = OutputFormat::text, .total = 5}, order("", ""));
   fill(table);
   table.finish();
   EXPECT_EQ(table.checked(), 4u);
-  EXPECT_FALSE(table.all_ok());
-  EXPECT_FALSE(table.all_expected());
+  EXPECT_EQ(table.status(), kExitNotChecked);  // a line that is not an order
   const std::vector<std::string> text = lines_of(out.str());
   ASSERT_GE(text.size(), 6u);
   EXPECT_THAT(text[0], HasSubstr("order"));
@@ -77,7 +76,7 @@ TEST(OrderTable, TextShowsEachOrderThenTheSummaryByCode) {
 
 TEST(OrderTable, JsonIsOneObjectALineWithTheSummaryLast) {
   std::ostringstream out;
-  OrderTable table(out, OutputFormat::json, false, std::nullopt, order("", ""));
+  OrderTable table(out, {.format = OutputFormat::json}, order("", ""));
   fill(table);
   table.finish();
   const std::vector<std::string> text = lines_of(out.str());
@@ -106,7 +105,7 @@ TEST(OrderTable, JsonIsOneObjectALineWithTheSummaryLast) {
 
 TEST(OrderTable, CsvHasAHeaderAndOneRowOfItsColumnsPerLine) {
   std::ostringstream out;
-  OrderTable table(out, OutputFormat::csv, false, std::nullopt, order("", ""));
+  OrderTable table(out, {.format = OutputFormat::csv}, order("", ""));
   testing::internal::CaptureStderr();
   fill(table);
   table.finish();
@@ -133,9 +132,11 @@ TEST(OrderTable, AFailListTakesTheOrdersNotOkAndQuietPrintsNothing) {
   for (const bool quiet : {false, true}) {
     std::filesystem::remove(file);
     std::ostringstream out;
-    OrderTable table(out, OutputFormat::text, quiet, std::nullopt, order("", ""));
+    OrderTable table(out,
+                     {.format = OutputFormat::text, .quiet = quiet, .fail_list = file.string()},
+                     order("", ""));
     fill(table);
-    table.finish(file.string());
+    table.finish();
     std::ifstream in(file);
     std::stringstream listed;
     listed << in.rdbuf();

@@ -1,0 +1,228 @@
+// stockloc as scripts and operators use it, run as a process: the exit status of each kind of
+// answer, the connection from the environment or a private file and its secrets kept out of
+// what is printed, lists that leave their fail list behind when they are stopped, output
+// files that are refused or fail, CSV a reader can take by column names, the progress bar,
+// --jobs above what the server accepts, messages, the man page.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "stockloc.h"
+#include "tests/host/host_fixture.h"
+#include "tests/host/json_lines.h"
+
+namespace stockloc::testing_host {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ScriptTest : public HostTest {
+ protected:
+  // A connection string to an SQLite file without tables: every read fails ("09999").
+  std::string empty_database() const {
+    return "Driver=SQLite3;Database=" + (home() / "empty.sqlite").string();
+  }
+};
+
+struct StatusCase {
+  std::vector<std::string> args;
+  std::string input;  // standard input (for --orders -)
+  int status;
+  std::string message;  // on standard error or standard output, or empty
+};
+
+TEST_F(ScriptTest, EachKindOfAnswerHasItsExitStatus) {
+  const std::string empty = empty_database();
+  const StatusCase cases[] = {
+      {{"check-order", "1"}, "", 0, ""},
+      {{"check-order", "2"}, "", 1, "00490"},
+      {{"check-order", "99999"}, "", 0, "the order has no reservations"},
+      {{"check-order", "99999", "--require-reservations"}, "", 1, "the order has no reservations"},
+      {{"check-order", "1", "--require-reservations"}, "", 0, ""},
+      {{"check-order", "1", "--connect", empty}, "", 4, "09999"},
+      {{"stock", "3", "--item-code", "PECA-A", "--connect", empty}, "", 4, "09999"},
+      {{"occupancy", "1", "--location", "R01", "--connect", empty}, "", 4, "09999"},
+      {{"occupancy", "1", "--location", "R01"}, "", 0, ""},
+      {{"check-order", "--orders", "-"}, "1\n13\n", 0, ""},
+      {{"check-order", "--orders", "-"}, "1\n2\n", 1, "not 00000: 0000000002"},
+      {{"check-order", "--orders", "-", "--require-reservations"}, "1\n13\n", 1, "0000000013"},
+      {{"check-order", "--orders", "-"}, "1\nabc\n", 4, "not checked: line 2"},
+      {{"check-order", "--orders", "-"}, "2\nabc\n", 4, "not checked: line 2"},
+      {{"check-order", "--orders", "-", "--connect", empty}, "1\n", 4, "09999"},
+      {{"check-order", "--sample"}, "", 0, ""},
+      {{"check-order", "1", "--bogus"}, "", 2, "unknown option --bogus"},
+      {{"check-order", "1", "--connect", "Driver=NoSuchDriver"}, "", 3, "NoSuchDriver"},
+  };
+  for (const StatusCase& c : cases) {
+    const RunResult r = stockloc(c.args, with_input(c.input));
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    EXPECT_EQ(r.status, c.status) << shown << "\n" << r.out << r.err;
+    if (!c.message.empty()) {
+      EXPECT_THAT(r.out + r.err, HasSubstr(c.message)) << shown;
+    }
+  }
+}
+
+TEST_F(ScriptTest, ExitStatusesAreDocumented) {
+  const RunResult help = stockloc({"--help"});
+  const RunResult manual = stockloc({"manual"});
+  for (const std::string* text : {&help.out, &manual.out}) {
+    EXPECT_THAT(*text, HasSubstr("09999"));
+  }
+  EXPECT_THAT(help.out, HasSubstr("4 a check could not\nbe made (09999)"));
+  EXPECT_THAT(manual.out, HasSubstr(".TP\n4\n"));
+  // The man page's sections: every variable read, every return code of the header.
+  for (const char* section : {".SH ENVIRONMENT", ".SH EXIT STATUS", ".SH RETURN CODES", ".SH FILES",
+                              ".SH EXAMPLES", ".SH SEE ALSO"})
+    EXPECT_THAT(manual.out, HasSubstr(section));
+  const std::string environment = manual.out.substr(manual.out.find(".SH ENVIRONMENT"));
+  for (const char* variable : {"STOCKLOC_CONNECT", "STOCKLOC_DSN", "STOCKLOC_HOME", "XDG_DATA_HOME",
+                               "HOME", "STOCKLOC_SERVE_TOKEN"})
+    EXPECT_THAT(environment, HasSubstr(".TP\n" + std::string(variable) + "\n"));
+#define STOCKLOC_EXPECT_CODE(code, meaning) EXPECT_THAT(manual.out, HasSubstr(".TP\n" code "\n"));
+  STOCKLOC_RETURN_CODES(STOCKLOC_EXPECT_CODE)
+#undef STOCKLOC_EXPECT_CODE
+  EXPECT_THAT(stockloc({"check-order", "--help"}).out, HasSubstr("--require-reservations"));
+}
+
+TEST_F(ScriptTest, AnUnknownFirstWordIsAnUnknownCommand) {
+  for (const std::string word : {"--bogus", "frobnicate", "-x"}) {
+    const RunResult r = stockloc({word});
+    EXPECT_EQ(r.status, 2) << word;
+    EXPECT_THAT(r.err, HasSubstr("unknown command \"" + word + "\"")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("check-order"));
+  }
+}
+
+TEST_F(ScriptTest, TheSummaryNamesAFewFailingOrdersAndTheSampleMarksItsCalls) {
+  std::string list;
+  for (int i = 0; i < 40; ++i) list += "2\n";
+  const RunResult many = stockloc({"check-order", "--orders", "-"}, with_input(list));
+  EXPECT_EQ(many.status, 1);
+  const std::string summary = many.out.substr(many.out.find("not 00000:"));
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1) << summary;
+  EXPECT_LT(summary.size(), 200u) << summary;
+  EXPECT_THAT(summary, HasSubstr("and 30 more (--fail-list FILE writes them all)"));
+
+  // The sample checks order 14 four times, each with other options: each line says which.
+  const RunResult sample = stockloc({"check-order", "--sample"});
+  ASSERT_EQ(sample.status, 0) << sample.err;
+  EXPECT_THAT(sample.out, HasSubstr("30 available [--access-flag S]"));
+  EXPECT_THAT(sample.out, HasSubstr("[--location-filter EXP-01]"));
+  EXPECT_THAT(sample.out, HasSubstr("[--location-filter EXP%]"));
+  EXPECT_THAT(sample.out, Not(HasSubstr("--employee-registration")));  // alike for all
+  const fs::path fails = home() / "fails.txt";
+  EXPECT_EQ(stockloc({"check-order", "--sample", "--fail-list", fails}).status, 0);
+  EXPECT_THAT(file_text(fails), HasSubstr("0000000014 [--access-flag S]\n"));
+}
+
+TEST_F(ScriptTest, TheConnectionComesFromTheEnvironmentOrAPrivateFile) {
+  ASSERT_EQ(stockloc({"db", "init"}).status, 0);  // the embedded database, with the sample
+  const std::string empty = empty_database();
+  // Every command takes STOCKLOC_CONNECT: the empty database answers "09999" where the
+  // embedded one answers.
+  const std::vector<std::vector<std::string>> commands = {
+      {"check-order", "1", "--json"},
+      {"stock", "3", "--item-code", "PECA-A", "--json"},
+      {"occupancy", "1", "--location", "R01", "--json"},
+  };
+  for (const auto& command : commands) {
+    const RunResult r = stockloc(command, with_environment({{"STOCKLOC_CONNECT", empty}}));
+    EXPECT_EQ(r.status, 4) << command.front() << r.err;
+    EXPECT_EQ(parse_json(r.out)["return_code"], "09999") << command.front();
+    // The command line comes first.
+    const std::string embedded = "Driver=SQLite3;Database=" + (home() / "sample.sqlite").string();
+    std::vector<std::string> given = command;
+    given.insert(given.end(), {"--connect", embedded});
+    EXPECT_EQ(stockloc(given, with_environment({{"STOCKLOC_CONNECT", empty}})).status, 0);
+  }
+  const RunResult dsn =
+      stockloc({"check-order", "1"}, with_environment({{"STOCKLOC_DSN", "stockloc-no-such-dsn"}}));
+  EXPECT_EQ(dsn.status, 3);
+  EXPECT_THAT(dsn.err, HasSubstr("Data source name not found"));
+  EXPECT_EQ(stockloc({"check-order", "1"},
+                     with_environment({{"STOCKLOC_DSN", "x"}, {"STOCKLOC_CONNECT", empty}}))
+                .status,
+            2);
+
+  // A file: one line, comments allowed, readable by its owner only.
+  const fs::path file = home() / "connect";
+  std::ofstream(file) << "# the empty database\n" << empty << "\n";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  const RunResult from_file = stockloc({"check-order", "1", "--json", "--connect-file", file});
+  EXPECT_EQ(from_file.status, 4) << from_file.err;
+  EXPECT_EQ(parse_json(from_file.out)["return_code"], "09999");
+  for (const fs::perms others : {fs::perms::group_read, fs::perms::others_read}) {
+    fs::permissions(file, others, fs::perm_options::add);
+    const RunResult open = stockloc({"check-order", "1", "--connect-file", file});
+    EXPECT_EQ(open.status, 2);
+    EXPECT_THAT(open.err, HasSubstr("others than its owner may read it"));
+    fs::permissions(file, others, fs::perm_options::remove);
+  }
+  std::ofstream(file, std::ios::app) << "Driver=SQLite3\n";
+  EXPECT_THAT(stockloc({"check-order", "1", "--connect-file", file}).err,
+              HasSubstr("more than one line"));
+  EXPECT_THAT(stockloc({"check-order", "1", "--connect-file", home()}).err,
+              HasSubstr("not a regular file"));
+  EXPECT_THAT(stockloc({"check-order", "1", "--connect-file", file, "--connect", empty}).err,
+              HasSubstr("exclude each other"));
+}
+
+TEST_F(ScriptTest, SecretsAreRedactedWhereverAConnectionStringIsShown) {
+  ASSERT_EQ(stockloc({"db", "init"}).status, 0);
+  const std::string database = "Database=" + (home() / "sample.sqlite").string();
+  // The SQLite driver ignores what it does not know: each secret is in a string that connects.
+  const std::string connect = "Driver=SQLite3;" + database +
+                              ";Pwd=first-secret;PASSWORD=second-secret;"
+                              "pqopt={sslmode=disable password='third secret' application_name=x}";
+  const fs::path trace = home() / "trace.log";
+  const RunResult traced = stockloc({"check-order", "1", "--trace", trace, "--connect", connect});
+  ASSERT_EQ(traced.status, 0) << traced.err;
+  const std::string text = file_text(trace);
+  EXPECT_THAT(text, HasSubstr("Pwd=***;PASSWORD=***;"));
+  EXPECT_THAT(text, HasSubstr("pqopt={sslmode=disable password=*** application_name=x}"));
+  // A connection that fails names the string, redacted alike.
+  const RunResult failed = stockloc(
+      {"check-order", "1", "--connect",
+       "Driver=NoSuchDriver;Pwd=first-secret;Pqopt={Password=third-secret};password=second"});
+  EXPECT_EQ(failed.status, 3);
+  EXPECT_THAT(failed.err, HasSubstr("Pqopt={Password=***}"));
+  for (const std::string* shown : {&text, &traced.err, &failed.err}) {
+    EXPECT_THAT(*shown, Not(HasSubstr("first-secret")));
+    EXPECT_THAT(*shown, Not(HasSubstr("second")));
+    EXPECT_THAT(*shown, Not(HasSubstr("third")));
+  }
+
+  // The driver manager's trace writes the string as it is: refused, or written after a warning.
+  const fs::path odbc = home() / "odbc.log";
+  const RunResult refused =
+      stockloc({"check-order", "1", "--odbc-trace", odbc, "--connect", connect});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_THAT(refused.err, HasSubstr("--odbc-trace-secrets"));
+  EXPECT_FALSE(fs::exists(odbc));
+  const RunResult warned = stockloc(
+      {"check-order", "1", "--odbc-trace", odbc, "--odbc-trace-secrets", "--connect", connect});
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  EXPECT_THAT(warned.err, HasSubstr("will hold the connection's password in clear"));
+  EXPECT_THAT(file_text(odbc), HasSubstr("first-secret"));  // what the warning is about
+  // Without a password the trace needs no leave.
+  EXPECT_EQ(stockloc({"check-order", "1", "--odbc-trace", odbc, "--connect",
+                      "Driver=SQLite3;" + database})
+                .status,
+            0);
+}
+
+}  // namespace
+}  // namespace stockloc::testing_host

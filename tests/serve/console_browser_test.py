@@ -7,6 +7,7 @@ marked in the explanation. A screenshot of the page goes into the test output.
 usage: console_browser_test.py STOCKLOC_EXE OUTPUT_DIR
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -62,11 +63,13 @@ def main():
         driver.get("http://127.0.0.1:%d/" % port)
         expect("stockloc" in driver.title, "the page's title names stockloc")
 
-        # Every field has a label that names it.
+        # Every field has a label that names it (a draft row's cells, their aria-label).
         for field in driver.find_elements(By.CSS_SELECTOR, "input, select, textarea"):
             identifier = field.get_attribute("id")
-            labels = driver.find_elements(By.CSS_SELECTOR, 'label[for="%s"]' % identifier)
-            expect(labels and labels[0].text.strip(), "field %s has a label" % identifier)
+            labels = driver.find_elements(By.CSS_SELECTOR, 'label[for="%s"]' % identifier) \
+                if identifier else []
+            named = (labels and labels[0].text.strip()) or field.get_attribute("aria-label")
+            expect(named, "field %s has a label" % (identifier or field.get_attribute("name")))
 
         # Keyboard only: the skip link leads to the order form, the number is typed, Enter sends.
         body = driver.find_element(By.TAG_NAME, "body")
@@ -106,6 +109,67 @@ def main():
         driver.find_element(By.CSS_SELECTOR, "#list-form button").send_keys(Keys.ENTER)
         count = wait.until(conditions.visibility_of_element_located((By.ID, "list-count")))
         expect(count.text.startswith("3 orders"), "the list's summary counts 3 (%r)" % count.text)
+
+        # The list's summary gives the meaning beside each code.
+        summary = driver.find_element(By.CSS_SELECTOR, "#list-answer table").text
+        expect("reserved quantity exceeds" in summary,
+               "the summary gives each code's meaning (%r)" % summary)
+
+        # A draft: rows added and removed, checked; the heavy row does not fit R06, the
+        # suggestions say where it would, and moving it there answers 00000.
+        def draft_inputs(row):
+            line = driver.find_elements(By.CSS_SELECTOR, "#draft-rows tbody tr")[row]
+            return {name: line.find_element(By.CSS_SELECTOR, '[name="%s"]' % name)
+                    for name in ("item", "lot", "location", "quantity")}
+        driver.find_element(By.ID, "draft-add").click()
+        driver.find_element(By.ID, "draft-add").click()
+        expect(len(driver.find_elements(By.CSS_SELECTOR, "#draft-rows tbody tr")) == 3,
+               "two rows added to the first")
+        for row, values in enumerate([("PECA-B", "L1", "R02", "1"), ("X", "", "R01", "1"),
+                                      ("PECA-A", "L1", "R06", "100")]):
+            for name, value in zip(("item", "lot", "location", "quantity"), values):
+                draft_inputs(row)[name].send_keys(value)
+        driver.find_elements(By.CSS_SELECTOR, "#draft-rows .remove")[1].click()
+        expect(len(driver.find_elements(By.CSS_SELECTOR, "#draft-rows tbody tr")) == 2,
+               "a row removed")
+        driver.find_element(By.CSS_SELECTOR, "#draft-form button[type=submit]").click()
+        code = wait.until(conditions.visibility_of_element_located((By.ID, "draft-answer-code")))
+        expect(code.text == "01494", "the draft answers 01494 (%r)" % code.text)
+        moves = wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#suggestions button.move"))
+        expect(len(moves) > 0, "locations are suggested")
+        suggested = moves[0].text.split()[-1]
+        moves[0].click()
+        wait.until(lambda d: d.find_element(By.ID, "draft-answer-code").text == "00000")
+        expect(draft_inputs(1)["location"].get_attribute("value") == suggested,
+               "the row moved to %s" % suggested)
+        draft_inputs(0)["location"].clear()
+        draft_inputs(0)["location"].send_keys("R0123456789")
+        driver.find_element(By.CSS_SELECTOR, "#draft-form button[type=submit]").click()
+        problem = wait.until(conditions.visibility_of_element_located(
+            (By.ID, "draft-answer-problem")))
+        expect("rows[0].location" in problem.text, "the problem names the row (%r)" % problem.text)
+        expect(draft_inputs(0)["location"].get_attribute("aria-invalid") == "true",
+               "the row's field is marked invalid")
+        draft_inputs(0)["location"].clear()
+        draft_inputs(0)["location"].send_keys("R02")
+        draft_inputs(1)["location"].clear()
+        draft_inputs(1)["location"].send_keys("R06")
+        driver.find_element(By.CSS_SELECTOR, "#draft-form button[type=submit]").click()
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#suggestions button.move"))
+
+        # Help in words: no hint shows a field's name (location_filter).
+        for hint in driver.find_elements(By.CSS_SELECTOR, ".hint"):
+            expect(not re.search(r"[a-z]+_[a-z]+", hint.text), "the hint %r is in words" % hint.text)
+        # A 0 maximum reads as no maximum.
+        page = driver.find_element(By.TAG_NAME, "main").text
+        expect("maximum 0" not in page, "no maximum of 0 is shown")
+
+        # A phone's width: nothing runs past 390 px.
+        driver.set_window_size(390, 1400)
+        width = driver.execute_script("return document.documentElement.scrollWidth")
+        expect(width <= 390, "the page fits 390 px (%d)" % width)
+        driver.save_screenshot(os.path.join(output, "console-390.png"))
+        driver.set_window_size(1200, 1400)
 
         # Back to the failing order for the picture.
         order.clear()

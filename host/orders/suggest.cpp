@@ -187,12 +187,10 @@ CallReport suggest_locations(Session& session, Connection& connection, const Fie
           .text(" WHERE AOERE_ROW_ID = ")
           .text(id);
       query(connection, move);
-      FieldRecord fields = record;
       ++tried;
-      if (call_entry(session, connection, kRsvcheckEntry, fields).return_code != STOCKLOC_RC_OK)
-        continue;
-      // The figures of the location with the row there, as --explain shows them.
+      // RSVCHECK's answer with the row there, and its figures, from the one call.
       const CallReport passed = explain_order(session, connection, record);
+      if (passed.return_code != STOCKLOC_RC_OK) continue;
       Json line = Json::object();
       if (passed.explain.contains("locations"))
         for (const Json& l : passed.explain["locations"])

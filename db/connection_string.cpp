@@ -101,7 +101,7 @@ std::string attribute(std::string_view connection, std::string_view key) {
   return {};
 }
 
-std::string with_driver_defaults(std::string_view connection) {
+std::string with_driver_defaults(std::string_view connection, bool prepared) {
   std::string driver = attribute(connection, "Driver");
   std::transform(driver.begin(), driver.end(), driver.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -110,7 +110,7 @@ std::string with_driver_defaults(std::string_view connection) {
   if (!psqlodbc) return std::string(connection);
   for (const Attribute& a : parse(connection))
     if (same_key(a.key, "UseServerSidePrepare")) return std::string(connection);
-  return with_attribute(connection, "UseServerSidePrepare", "0");
+  return with_attribute(connection, "UseServerSidePrepare", prepared ? "1" : "0");
 }
 
 namespace {

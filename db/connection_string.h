@@ -24,8 +24,10 @@ std::string attribute(std::string_view connection, std::string_view key);
 // The connection string with the options measured best for the driver it names, where it does
 // not set them itself: psqlODBC (a Driver naming PostgreSQL) with UseServerSidePrepare=0, which
 // sends each statement in one message with its values in place, 5 to 10 % faster per call
-// (docs/performance.md). Any other string is returned as it is.
-std::string with_driver_defaults(std::string_view connection);
+// (docs/performance.md); with `prepared` (the host keeps statements prepared between calls,
+// include/stockloc_statement_cache.h) UseServerSidePrepare=1, without which psqlODBC prepares
+// nothing on the server. Any other string is returned as it is.
+std::string with_driver_defaults(std::string_view connection, bool prepared = false);
 
 // The connection string with every secret replaced by "***", for messages: the value of each
 // Pwd or Password attribute, and the password inside psqlODBC's Pqopt (libpq's "password=..."

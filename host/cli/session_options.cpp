@@ -44,6 +44,9 @@ const std::vector<OptionSpec>& session_options() {
         {"odbc-trace-secrets", "", "let --odbc-trace write a password in clear all the same"},
         {"timeout", "SECONDS",
          "a statement of the entries that runs longer fails (a failed read, 09999)"},
+        {"statement-cache", "on|off",
+         "keep each statement of the entries prepared on the connection between calls "
+         "(default: on)"},
         {"suite-root", "DIR", "the folder that holds PGMS/ (default: found beside the executable)"},
         {"json", "", "one JSON object per result, on one line"},
         {"csv", "", "CSV: a header line, then one line per result"},
@@ -140,6 +143,11 @@ SessionOptions read_session_options(const Arguments& arguments) {
   if (const auto timeout = arguments.value("timeout"))
     options.connection.timeout =
         static_cast<int>(whole_number_option("timeout", *timeout, 1, 86400));
+  if (const auto cache = arguments.value("statement-cache")) {
+    if (*cache != "on" && *cache != "off")
+      usage_error("--statement-cache: \"" + *cache + "\" is neither on nor off");
+    options.connection.statement_cache = *cache == "on";
+  }
   options.suite_root = arguments.value("suite-root");
   if (arguments.given("json") && arguments.given("csv"))
     usage_error("--json and --csv exclude each other");

@@ -11,6 +11,7 @@
 #include "host/session/embedded_database.h"
 #include "host/session/node_refusal.h"
 #include "host/session/trace.h"
+#include "stockloc_statement_cache.h"
 
 namespace stockloc::host {
 
@@ -21,7 +22,7 @@ std::string connection_string_of(const ConnectionOptions& options, bool& embedde
   if (options.connect && options.dsn) usage_error("--connect and --dsn exclude each other");
   if (options.connect) {
     if (options.connect->empty()) usage_error("--connect: the connection string is empty");
-    return db::with_driver_defaults(*options.connect);
+    return db::with_driver_defaults(*options.connect, options.statement_cache);
   }
   if (options.dsn) {
     if (options.dsn->empty()) usage_error("--dsn: the data source name is empty");
@@ -137,6 +138,7 @@ Connection::Connection(const ConnectionOptions& options, std::size_t attempt) {
                               wait_ms);
     }
     prepare_connection(connection_->dbc(), engine_, options);
+    if (options.statement_cache) cached_ = stockloc_statement_cache_begin(connection_->dbc()) == 0;
   } catch (const db::Error& e) {
     connection_.reset();
     if (embedded && locked(e))
@@ -151,7 +153,21 @@ Connection::Connection(const ConnectionOptions& options, std::size_t attempt) {
   }
 }
 
+Connection::~Connection() { end_statement_cache(); }
+
+void Connection::end_statement_cache() const {
+  if (!cached_) return;
+  stockloc_statement_cache_end(connection_->dbc());
+  cached_ = false;
+}
+
 bool Connection::lost() const {
+  const bool gone = cannot_serve();
+  if (gone) end_statement_cache();
+  return gone;
+}
+
+bool Connection::cannot_serve() const {
   if (take_node_refusal()) return true;
   SQLUINTEGER dead = SQL_CD_FALSE;
   if (SQLGetConnectAttr(connection_->dbc(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr) ==

@@ -5,7 +5,9 @@
 // With --odbc-trace FILE the driver manager's own trace is switched on for the connection
 // (SQL_ATTR_TRACEFILE, SQL_ATTR_TRACE) before it connects, so the file shows every ODBC call
 // of the host and of the entries; --trace (trace.h) is the host's own. A connection that fails ends
-// the command with exit status 3 and the driver's diagnostics.
+// the command with exit status 3 and the driver's diagnostics. With --statement-cache on (the
+// default) the host declares the connection's statement cache right after preparing it and
+// ends it before disconnecting, or when it finds the connection lost.
 #pragma once
 
 #include <sql.h>
@@ -24,6 +26,9 @@ struct ConnectionOptions {
   std::optional<std::string> dsn = {};              // --dsn
   std::optional<std::string> odbc_trace_file = {};  // --odbc-trace
   std::optional<int> timeout = {};                  // --timeout SECONDS
+  // --statement-cache on|off: the connection's statement cache declared for the entries
+  // (include/stockloc_statement_cache.h), and psqlODBC's server-side prepare with it.
+  bool statement_cache = true;
 };
 
 // The one place where the host prepares a connection for the entries, right after it
@@ -44,6 +49,10 @@ class Connection {
   // `attempt` > 0 reconnects: where the connection string lists several hosts
   // (Servername/Server=a,b,c), the attempt-th next one is tried first.
   explicit Connection(const ConnectionOptions& options, std::size_t attempt = 0);
+  // The statement cache ends before the connection is closed.
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
   SQLHDBC dbc() const { return connection_->dbc(); }
   // The handles by address, as the entries take them.
@@ -66,18 +75,25 @@ class Connection {
   // (wsrep_ready) and in the Primary component (wsrep_cluster_status), which a node cut off
   // from the others is not though it still answers "SELECT 1"; a SHOW that, like a read,
   // waits under the session's wsrep_sync_wait and fails where a read times out; elsewhere
-  // "SELECT 1".
+  // "SELECT 1". A connection found lost has its statement cache ended: a statement of the
+  // lost session is never used again.
   bool lost() const;
+  // Whether the entries keep their statements prepared on it (--statement-cache on).
+  bool statement_cache() const { return cached_; }
   // How many more connections the server accepts (PostgreSQL, MariaDB), or nothing when it
   // sets no limit or does not say.
   std::optional<std::size_t> free_connections() const;
 
  private:
   std::optional<db::Connection> connection_;
+  bool cannot_serve() const;  // lost() but for the statement cache
+  void end_statement_cache() const;
+
   std::optional<db::Engine> engine_;
   bool galera_ = false;  // a node of a MariaDB Galera cluster (wsrep_on)
   std::string description_;
   std::string connection_string_;
+  mutable bool cached_ = false;  // its statement cache begun and not ended
 };
 
 }  // namespace stockloc::host

@@ -528,13 +528,20 @@ TEST_F(HostTest, TraceShowsEachStatementWithItsValuesResultsRowsAndTime) {
   EXPECT_THAT(text,
               testing::ContainsRegex("-- statement [0-9]+ \\(thread 1\\), [0-9.]+ ms, 2 rows"));
 
-  // A failed read is marked with the call that failed.
-  const RunResult empty =
-      stockloc({"check-order", "2", "--trace", trace.string(), "--connect",
-                "Driver=SQLite3;Database=" + (home() / "empty.sqlite").string()});
-  EXPECT_EQ(empty.status, 4);  // the check could not be made
-  EXPECT_THAT(file_text(trace), HasSubstr("SQLExecDirect SQL_ERROR"));
-  EXPECT_THAT(file_text(trace), HasSubstr(", FAILED\n"));
+  // The entries' statements prepared once and executed again (the statement cache is on).
+  EXPECT_THAT(text, HasSubstr("   SQLPrepare SQL_SUCCESS "));
+  EXPECT_THAT(text, HasSubstr("   SQLExecute SQL_SUCCESS "));
+
+  // A failed read is marked with the call that failed, on either path.
+  for (const auto& [path, failed_call] :
+       {std::pair{"on", "SQLPrepare SQL_ERROR"}, std::pair{"off", "SQLExecDirect SQL_ERROR"}}) {
+    const RunResult empty =
+        stockloc({"check-order", "2", "--trace", trace.string(), "--statement-cache", path,
+                  "--connect", "Driver=SQLite3;Database=" + (home() / "empty.sqlite").string()});
+    EXPECT_EQ(empty.status, 4);  // the check could not be made
+    EXPECT_THAT(file_text(trace), HasSubstr(failed_call));
+    EXPECT_THAT(file_text(trace), HasSubstr(", FAILED\n"));
+  }
 }
 
 // The statements of a trace, each as its text and rows (no times, no calls).

@@ -72,11 +72,16 @@ std::vector<db::Engine> all_engines<db::Engine>() {
 
 template <>
 std::vector<TestEngine> all_engines<TestEngine>() {
-  return {std::begin(kTargets), std::end(kTargets)};
+  std::vector<TestEngine> targets(std::begin(kTargets), std::end(kTargets));
+  for (const TestEngine& t : kTargets)
+    if (t.reader == Reader::owner || t.reader == Reader::pool)
+      targets.push_back({t.engine, t.reader, true});
+  return targets;
 }
 
 bool selected(TestEngine target) {
   const std::vector<TestEngine> listed = engines();
+  target.cached = false;
   return std::find(listed.begin(), listed.end(), target) != listed.end();
 }
 
@@ -89,7 +94,7 @@ std::string engine_param_name(const ::testing::TestParamInfo<db::Engine>& info) 
 std::string engine_param_name(const ::testing::TestParamInfo<TestEngine>& info) {
   std::string name = test_engine_name(info.param);
   std::replace(name.begin(), name.end(), '-', '_');
-  return name;
+  return info.param.cached ? name + "_cached" : name;
 }
 
 }  // namespace stockloc::testsupport

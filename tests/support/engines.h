@@ -30,6 +30,10 @@ enum class Reader {
 struct TestEngine {
   db::Engine engine = db::Engine::sqlite;
   Reader reader = Reader::owner;
+  // The reader's connection declares its statement cache (include/stockloc_statement_cache.h)
+  // as our hosts do, so the entries run their statements prepared and kept: the same engine
+  // and name in STOCKLOC_TEST_ENGINES, "_cached" after its test name.
+  bool cached = false;
 
   friend bool operator==(const TestEngine&, const TestEngine&) = default;
   friend bool operator==(const TestEngine& target, db::Engine engine) {
@@ -53,7 +57,7 @@ std::vector<TestEngine> engines();
 // STOCKLOC_TEST_ENGINES does not name is skipped (EngineTest does this in SetUp). A suite
 // whose parameter is db::Engine runs on the three engines themselves; one whose parameter is
 // TestEngine also on the standby, through the read-only role, on the Galera cluster and through
-// pgpool.
+// pgpool, and on the three engines and pgpool with the statement cache declared.
 template <class Param>
 std::vector<Param> all_engines();
 template <>
@@ -65,14 +69,14 @@ std::vector<TestEngine> all_engines<TestEngine>();
 bool selected(TestEngine target);
 bool selected(db::Engine engine);
 
-// "sqlite", "postgresql", ..., "pg_standby", "pg_readonly", "galera", "pg_pool": the suffix of a
-// test's name.
+// "sqlite", "postgresql", ..., "pg_standby", "pg_readonly", "galera", "pg_pool", and
+// "sqlite_cached", ...: the suffix of a test's name.
 std::string engine_param_name(const ::testing::TestParamInfo<db::Engine>& info);
 std::string engine_param_name(const ::testing::TestParamInfo<TestEngine>& info);
 
 // Shows a target by its name in test messages.
 inline void PrintTo(const TestEngine& target, std::ostream* out) {
-  *out << test_engine_name(target);
+  *out << test_engine_name(target) << (target.cached ? " (statement cache)" : "");
 }
 
 }  // namespace stockloc::testsupport

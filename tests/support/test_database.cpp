@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "db/connection_string.h"
+#include "stockloc_statement_cache.h"
 
 namespace stockloc::testsupport {
 
@@ -54,6 +55,15 @@ const char* owner_variable(TestEngine target) {
 
 // A connection string of a server that reaches the schema (PostgreSQL) or database (MariaDB)
 // `name` on it.
+// The connection string of the run, and with the statement cache as our hosts open it then:
+// psqlODBC preparing on the server.
+std::string for_path(const std::string& connection, TestEngine target) {
+  const bool psqlodbc = db::with_driver_defaults(connection, true) != connection ||
+                        !db::attribute(connection, "UseServerSidePrepare").empty();
+  if (!target.cached || !psqlodbc) return connection;
+  return db::with_attribute(connection, "UseServerSidePrepare", "1");
+}
+
 std::string reaching(const std::string& server, db::Engine engine, const std::string& name) {
   if (engine == db::Engine::postgresql)
     return db::with_attribute(server, "ConnSettings", "SET search_path TO " + name);
@@ -135,8 +145,8 @@ class TestDatabase::Storage {
 TestDatabase::TestDatabase(TestEngine target)
     : target_(target),
       storage_(std::make_unique<Storage>(target)),
-      owner_(std::make_unique<Connection>(storage_->connection_string())),
-      reader_string_(storage_->connection_string()) {
+      owner_(std::make_unique<Connection>(for_path(storage_->connection_string(), target))),
+      reader_string_(for_path(storage_->connection_string(), target)) {
   const db::Engine reached = db::detect_engine(owner_->dbc());
   if (reached != target.engine)
     throw std::runtime_error("the connection for " + std::string(db::engine_name(target.engine)) +
@@ -162,8 +172,9 @@ TestDatabase::TestDatabase(TestEngine target)
       break;
     }
     case Reader::pool:
-      reader_string_ =
-          reaching(required_variable("STOCKLOC_TEST_PG_POOL", target.engine), target.engine, name);
+      reader_string_ = for_path(
+          reaching(required_variable("STOCKLOC_TEST_PG_POOL", target.engine), target.engine, name),
+          target);
       break;
     case Reader::read_only: {
       const std::string base = required_variable("STOCKLOC_TEST_PG_READONLY", target.engine);
@@ -189,9 +200,13 @@ TestDatabase::TestDatabase(TestEngine target)
   const Connection& reader = reader_ ? *reader_ : *owner_;
   env_ = reader.env();
   dbc_ = reader.dbc();
+  if (target.cached && stockloc_statement_cache_begin(dbc_) != 0)
+    throw std::runtime_error("the statement cache of the reader's connection did not begin");
 }
 
-TestDatabase::~TestDatabase() = default;
+TestDatabase::~TestDatabase() {
+  if (target_.cached) stockloc_statement_cache_end(dbc_);
+}
 
 void TestDatabase::wait_for_reader() {
   switch (target_.reader) {

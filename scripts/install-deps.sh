@@ -18,6 +18,7 @@ if [ "${1:-test}" != main ]; then
     packages+=(
         odbc-postgresql odbc-mariadb postgresql mariadb-server galera-4 rsync pgpool2 nftables
         libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+        sqlite3 libsqlite3-dev libpq-dev
         gnuplot-nox valgrind clang libclang-rt-14-dev clang-format shellcheck shfmt
         dpkg-dev lintian
         chromium chromium-driver python3-selenium wrk

@@ -510,28 +510,39 @@ TEST_P(ServeTest, StopAnswersTheRequestsInFlight) {
 }
 
 // A connection the server ends is opened anew and the call made again: the answer is the
-// right one, and the reconnect is counted.
+// right one, and the reconnect is counted. Twice in a row, with the statement cache and
+// without: no statement of an ended session is used on the next one.
 TEST_P(ServeTest, ALostConnectionIsOpenedAnew) {
   if (GetParam() != db::Engine::postgresql) GTEST_SKIP() << "needs a server that can end a session";
-  // The service's sessions carry a name of their own, so that only they are ended.
-  const std::string name = "stockloc_serve_test_" + std::to_string(getpid());
-  const std::string settings =
-      db::attribute(connect(), "ConnSettings") + ";SET application_name TO '" + name + "'";
-  auto service =
-      start({"--connections", "1"}, {}, db::with_attribute(connect(), "ConnSettings", settings));
-  Client client(service->port());
-  ASSERT_EQ(client.post("/v1/check-order", json{{"order_number", "2"}}).status, 200);
-  testsupport::Connection admin(std::getenv("STOCKLOC_TEST_PG"));
-  const db::Rows ended = db::query(
-      admin.dbc(),
-      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" + name +
-          "'");
-  ASSERT_EQ(ended.size(), 1u);
-  const Answer again = client.post("/v1/check-order", json{{"order_number", "2"}});
-  ASSERT_EQ(again.status, 200) << again.body;
-  EXPECT_EQ(again.document()["return_code"], "00490");
-  EXPECT_EQ(metric(client.get("/metrics").body, "stockloc_pool_reconnects_total"), 1);
-  EXPECT_EQ(client.get("/readyz").status, 200);
+  for (const char* cache : {"on", "off"}) {
+    SCOPED_TRACE(std::string("--statement-cache ") + cache);
+    // The service's sessions carry a name of their own, so that only they are ended.
+    const std::string name = "stockloc_serve_test_" + std::to_string(getpid()) + "_" + cache;
+    const std::string settings =
+        db::attribute(connect(), "ConnSettings") + ";SET application_name TO '" + name + "'";
+    auto service = start({"--connections", "1", "--statement-cache", cache}, {},
+                         db::with_attribute(connect(), "ConnSettings", settings));
+    Client client(service->port());
+    ASSERT_EQ(client.post("/v1/check-order", json{{"order_number", "2"}}).status, 200);
+    ASSERT_EQ(client.post("/v1/check-order", json{{"order_number", "1"}}).status, 200);
+    testsupport::Connection admin(std::getenv("STOCKLOC_TEST_PG"));
+    for (int ended_before = 0; ended_before < 2; ++ended_before) {
+      const db::Rows ended = db::query(
+          admin.dbc(),
+          "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+              name + "'");
+      ASSERT_EQ(ended.size(), 1u);
+      const Answer again = client.post("/v1/check-order", json{{"order_number", "2"}});
+      ASSERT_EQ(again.status, 200) << again.body;
+      EXPECT_EQ(again.document()["return_code"], "00490");
+      const Answer other = client.post("/v1/check-order", json{{"order_number", "1"}});
+      ASSERT_EQ(other.status, 200) << other.body;
+      EXPECT_EQ(other.document()["return_code"], "00000");
+      EXPECT_EQ(metric(client.get("/metrics").body, "stockloc_pool_reconnects_total"),
+                ended_before + 1);
+    }
+    EXPECT_EQ(client.get("/readyz").status, 200);
+  }
 }
 
 // A database that cannot be reached: 503 for the calls and /readyz, without a word of where

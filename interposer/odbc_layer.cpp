@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace stockloc::interposer {
@@ -41,7 +44,7 @@ const RealFunctions& real() {
   return functions;
 }
 
-class DriverManager final : public OdbcLayer {
+class RealCalls : public OdbcLayer {
  public:
 #define STOCKLOC_REAL_CALL(name, member, result, params, args) \
   result member params override {                              \
@@ -52,6 +55,45 @@ class DriverManager final : public OdbcLayer {
 #undef STOCKLOC_REAL_CALL
 };
 
+// The texts of the statements prepared through the driver manager layer, by handle, while
+// they are allocated: a layer installed after a statement was prepared (a recorder of one
+// call, on a connection whose statements are kept between calls) still names what it
+// executes.
+struct PreparedTexts {
+  std::mutex mutex;
+  std::unordered_map<SQLHSTMT, std::string> texts;
+};
+
+PreparedTexts& prepared_texts() {
+  static PreparedTexts p;
+  return p;
+}
+
+class DriverManager final : public RealCalls {
+ public:
+  SQLRETURN prepare(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER text_length) override {
+    const SQLRETURN r = RealCalls::prepare(statement, text, text_length);
+    if (SQL_SUCCEEDED(r) && text) {
+      const char* chars = reinterpret_cast<const char*>(text);
+      PreparedTexts& p = prepared_texts();
+      std::lock_guard lock(p.mutex);
+      p.texts[statement] =
+          text_length == SQL_NTS
+              ? std::string(chars)
+              : std::string(chars, static_cast<std::size_t>(text_length < 0 ? 0 : text_length));
+    }
+    return r;
+  }
+  SQLRETURN free_stmt(SQLHSTMT statement, SQLUSMALLINT option) override {
+    if (option == SQL_DROP) {
+      PreparedTexts& p = prepared_texts();
+      std::lock_guard lock(p.mutex);
+      p.texts.erase(statement);
+    }
+    return RealCalls::free_stmt(statement, option);
+  }
+};
+
 std::atomic<OdbcLayer*> g_installed{nullptr};
 thread_local OdbcLayer* t_installed = nullptr;
 
@@ -60,6 +102,13 @@ thread_local OdbcLayer* t_installed = nullptr;
 OdbcLayer& driver_manager() {
   static DriverManager layer;
   return layer;
+}
+
+std::string prepared_text(SQLHSTMT statement) {
+  PreparedTexts& p = prepared_texts();
+  std::lock_guard lock(p.mutex);
+  auto it = p.texts.find(statement);
+  return it == p.texts.end() ? std::string() : it->second;
 }
 
 OdbcLayer& installed() {

@@ -22,6 +22,8 @@
 // the other ODBC functions (SQLAllocHandle, SQLDriverConnect, SQLGetDiagRec, ...) do not.
 #pragma once
 
+#include <string>
+
 #include "common/odbc_functions.h"
 
 namespace stockloc::interposer {
@@ -74,6 +76,10 @@ class EachCallWrapper : public LayerWrapper {
 // searched by handle, so they are never the exported ones). A function it lacks answers
 // SQL_ERROR, after one line on standard error.
 OdbcLayer& driver_manager();
+
+// The text that SQLPrepare gave `statement` through the driver manager layer, while the
+// statement is allocated; empty for one it did not prepare.
+std::string prepared_text(SQLHSTMT statement);
 
 // The layer the exported functions call: this thread's (ScopedThreadLayer), else the one
 // installed for the process, else the driver manager.

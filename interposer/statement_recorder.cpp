@@ -206,6 +206,8 @@ SQLRETURN StatementRecorder::execute(SQLHSTMT statement) {
   {
     std::lock_guard lock(mutex_);
     Open& open = open_[statement];
+    // Prepared before this recorder saw it: the driver manager layer knows its text.
+    if (open.prepared.empty()) open.prepared = prepared_text(statement);
     begin_execution(open, open.prepared, done);
   }
   deliver(std::move(done));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The concurrent-callers test under ThreadSanitizer: builds the suite and the test into
 # build-tsan/ (-fsanitize=thread), starts a private PostgreSQL server, runs the test on
-# SQLite and PostgreSQL, stops the server. Any report of ThreadSanitizer fails the run.
+# SQLite and PostgreSQL, with and without the statement cache, stops the server. Any report
+# of ThreadSanitizer fails the run.
 #
 #   scripts/tsan.sh            port STOCKLOC_TSAN_PG_PORT (25437)
 set -euo pipefail
@@ -34,4 +35,6 @@ export STOCKLOC_TEST_ENGINES=sqlite,postgresql
 # readable lock reports.
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 cd "$build"
-./tests/concurrency/concurrent_calls_test --gtest_filter='*/sqlite:*/postgresql'
+# Both paths: every statement afresh, and each connection's statements kept (the cache).
+./tests/concurrency/concurrent_calls_test \
+    --gtest_filter='*/sqlite:*/postgresql:*/sqlite_cached:*/postgresql_cached'

@@ -10,7 +10,9 @@
 #include <set>
 #include <string>
 #include <thread>
+
 #include <vector>
+#include "stockloc_statement_cache.h"
 
 #include "tests/concurrency/sample_calls.h"
 #include "tests/support/engine_test.h"
@@ -44,6 +46,10 @@ TEST_P(ConcurrentCalls, EveryAnswerEqualsTheSameCallMadeAlone) {
     connections.push_back(
         std::make_unique<testsupport::Connection>(database().connection_string()));
     db::configure_session(connections.back()->dbc(), database().engine());
+    // With the statement cache each thread's connection keeps its own statements.
+    if (GetParam().cached) {
+      ASSERT_EQ(stockloc_statement_cache_begin(connections.back()->dbc()), 0);
+    }
   }
   std::atomic<long> made{0};
   std::atomic<int> ready{0};
@@ -68,6 +74,11 @@ TEST_P(ConcurrentCalls, EveryAnswerEqualsTheSameCallMadeAlone) {
   std::vector<std::thread> pool;
   for (std::size_t t = 0; t < connections.size(); ++t) pool.emplace_back(worker, t);
   for (std::thread& t : pool) t.join();
+  if (GetParam().cached) {
+    for (const auto& connection : connections) {
+      EXPECT_EQ(stockloc_statement_cache_end(connection->dbc()), 0);
+    }
+  }
   connections.clear();
 
   EXPECT_EQ(made.load(), static_cast<long>(threads) * rounds * static_cast<long>(calls.size()));

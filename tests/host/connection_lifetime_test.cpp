@@ -35,7 +35,8 @@ std::string check(const char* order, host::Connection& connection) {
 }
 
 void end_session(Engine engine, testsupport::TestDatabase& database, SQLHDBC victim) {
-  const char* own = engine == Engine::postgresql ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()";
+  const char* own =
+      engine == Engine::postgresql ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()";
   const db::Rows rows = db::query(victim, own);
   ASSERT_EQ(rows.size(), 1u);
   const std::string session = *rows[0][0];

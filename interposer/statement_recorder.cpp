@@ -102,7 +102,10 @@ void StatementRecorder::flush() {
   std::vector<RecordedStatement> done;
   {
     std::lock_guard lock(mutex_);
-    for (auto& [handle, open] : open_) done.push_back(std::move(open.record));
+    for (auto& [handle, open] : open_)
+      // A kept statement between two uses has nothing to show.
+      if (!open.record.text.empty() || !open.record.calls.empty())
+        done.push_back(std::move(open.record));
     open_.clear();
   }
   deliver(std::move(done));

@@ -13,6 +13,7 @@
 #include "host/cli/session_options.h"
 #include "host/session/node_refusal.h"
 #include "host/session/session.h"
+#include "host/session/trace.h"
 
 namespace {
 
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
   std::string help_hint = "stockloc --help";
   watch_node_refusals();  // before any trace or connection
   try {
-    return run(std::vector<std::string>(argv + 1, argv + argc), help_hint);
+    const int status = run(std::vector<std::string>(argv + 1, argv + argc), help_hint);
+    // The answers stand, but the trace asked for is incomplete.
+    return trace_write_failed() ? std::max(status, static_cast<int>(kExitUnreachable)) : status;
   } catch (const Failure& failure) {
     std::cerr << "stockloc: " << failure.what() << "\n";
     if (failure.status() == kExitUsage) std::cerr << "(" << help_hint << " shows the usage)\n";

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +22,21 @@ namespace stockloc::host {
 namespace {
 
 StatementTrace* g_active = nullptr;
+std::atomic<bool> g_write_failed{false};
+
+// Why `status` is no file for a trace, or nothing: a trace is a regular file of its own.
+std::optional<std::string> not_a_trace_file(const struct stat& status) {
+  if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
+  if (S_ISFIFO(status.st_mode)) return "it is a FIFO, not a regular file";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+    return "it is a device, not a regular file";
+  if (S_ISDIR(status.st_mode)) return "it is a folder";
+  if (!S_ISREG(status.st_mode)) return "it is not a regular file";
+  if (status.st_nlink > 1)
+    return "it has " + std::to_string(status.st_nlink - 1) +
+           " other hard link(s): emptying it would empty them";
+  return std::nullopt;
+}
 
 std::string result_name(SQLRETURN r) {
   switch (r) {
@@ -61,10 +78,28 @@ std::string quoted(const std::optional<std::string>& value) {
 }  // namespace
 
 int create_trace_file(const std::string& option, const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    const std::string reason = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+  const auto refuse = [&](const std::string& reason) {
     usage_error("--" + option + ": cannot write " + path + ": " + reason);
+  };
+  // What is there already is looked at before it is opened (opening a FIFO for writing waits
+  // for a reader, a device may act on being opened), and again once it is open, emptied only
+  // then.
+  struct stat status {};
+  if (lstat(path.c_str(), &status) == 0)
+    if (const auto reason = not_a_trace_file(status)) refuse(*reason);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) refuse(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+  std::optional<std::string> reason;
+  if (fstat(fd, &status) != 0)
+    reason = std::strerror(errno);
+  else
+    reason = not_a_trace_file(status);
+  if (!reason && ftruncate(fd, 0) != 0) reason = std::strerror(errno);
+  if (!reason && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    reason = std::strerror(errno);
+  if (reason) {
+    close(fd);
+    refuse(*reason);
   }
   // An existing file keeps its mode through O_CREAT: make it the trace's.
   if (fchmod(fd, 0600) != 0) {
@@ -76,7 +111,8 @@ int create_trace_file(const std::string& option, const std::string& path) {
 
 class StatementTrace::Writer final : public interposer::StatementSink {
  public:
-  explicit Writer(int fd) : file_(fdopen(fd, "w")), recorder_(interposer::installed(), *this) {
+  Writer(int fd, std::string path)
+      : path_(std::move(path)), file_(fdopen(fd, "w")), recorder_(interposer::installed(), *this) {
     if (!file_) {
       close(fd);
       usage_error("--trace: cannot write the trace");
@@ -86,7 +122,7 @@ class StatementTrace::Writer final : public interposer::StatementSink {
   ~Writer() override {
     installed_.reset();
     recorder_.flush();
-    std::fclose(file_);
+    if (std::fclose(file_) != 0) failed(errno);
   }
 
   void statement(const interposer::RecordedStatement& s) override {
@@ -109,8 +145,8 @@ class StatementTrace::Writer final : public interposer::StatementSink {
 
   void write(const std::string& text) {
     std::lock_guard lock(mutex_);
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fflush(file_);
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
+      failed(errno);
   }
 
  private:
@@ -127,6 +163,14 @@ class StatementTrace::Writer final : public interposer::StatementSink {
     return threads_.size();
   }
 
+  // Says once on standard error that the trace lacks what follows, and marks the run.
+  void failed(int error) {
+    if (g_write_failed.exchange(true)) return;
+    std::fprintf(stderr, "stockloc: --trace: cannot write %s: %s (the trace is incomplete)\n",
+                 path_.c_str(), std::strerror(error));
+  }
+
+  std::string path_;
   std::FILE* file_;
   std::mutex mutex_;
   std::size_t statements_ = 0;
@@ -136,7 +180,7 @@ class StatementTrace::Writer final : public interposer::StatementSink {
 };
 
 StatementTrace::StatementTrace(const std::string& path)
-    : writer_(std::make_unique<Writer>(create_trace_file("trace", path))) {
+    : writer_(std::make_unique<Writer>(create_trace_file("trace", path), path)) {
   g_active = this;
 }
 
@@ -148,5 +192,7 @@ StatementTrace::~StatementTrace() {
 void StatementTrace::note(const std::string& text) { writer_->write("-- " + text + "\n"); }
 
 StatementTrace* active_trace() { return g_active; }
+
+bool trace_write_failed() { return g_write_failed; }
 
 }  // namespace stockloc::host

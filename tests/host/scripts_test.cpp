@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -222,6 +225,47 @@ TEST_F(ScriptTest, SecretsAreRedactedWhereverAConnectionStringIsShown) {
                       "Driver=SQLite3;" + database})
                 .status,
             0);
+}
+
+TEST_F(ScriptTest, ATraceIsARegularFileOfItsOwn) {
+  const fs::path target = home() / "target.txt";
+  std::ofstream(target) << "keep me\n";
+  const fs::path linked = home() / "linked.log";
+  fs::create_hard_link(target, linked);
+  const fs::path fifo = home() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    fs::path path;
+    std::string reason;
+  } refused[] = {
+      {linked, "it has 1 other hard link"}, {fifo, "it is a FIFO"},
+      {"/dev/full", "it is a device"},      {"/dev/null", "it is a device"},
+      {home(), "it is a folder"},
+  };
+  for (const auto& c : refused) {
+    for (const std::string option : {"--trace", "--odbc-trace"}) {
+      const RunResult r = stockloc({"check-order", "1", option, c.path});
+      EXPECT_EQ(r.status, 2) << option << " " << c.path;
+      EXPECT_THAT(r.err, HasSubstr(option + ": cannot write " + c.path.string() + ": " + c.reason));
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(file_text(target), "keep me\n");  // the link was not followed to empty it
+}
+
+TEST_F(ScriptTest, ATraceThatFailsToBeWrittenIsSaidAndEndsWithStatus3) {
+  ASSERT_EQ(stockloc({"db", "init"}).status, 0);
+  const fs::path trace = home() / "trace.log";
+  // Files of at most 1 KiB (the trace of one check is longer), the signal of a larger write
+  // ignored: each write past it fails with EFBIG as on a full disk.
+  const RunResult r = run({"/bin/bash", "-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\"",
+                           STOCKLOC_EXE, "check-order", "2", "--trace", trace.string()},
+                          with_environment({{"STOCKLOC_HOME", home().string()}}));
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("00490"));  // the answer still stands
+  EXPECT_THAT(r.err, HasSubstr("--trace: cannot write " + trace.string() + ": File too large"));
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_LE(fs::file_size(trace), 1024u);
 }
 
 }  // namespace

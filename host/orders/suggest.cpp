@@ -87,12 +87,12 @@ std::optional<double> used_share(const Json& line) {
   return share;
 }
 
-// "27.5 of 100", "15 of no maximum": the figures as the explanation's numbers print.
+// "27.5 of 100", or "15" without a maximum: the figures as the explanation's numbers print.
 std::string measure_text(const Json& m) {
   const std::optional<double> total = total_of(m);
   const bool limited = m.contains("maximum") && m["maximum"].is_number();
-  return (total ? Json(*total).dump() : std::string("?")) + " of " +
-         (limited ? m["maximum"].dump() : std::string("no maximum"));
+  return (total ? Json(*total).dump() : std::string("not read")) +
+         (limited ? " of " + m["maximum"].dump() : std::string());
 }
 
 struct Found {
@@ -231,7 +231,7 @@ CallReport suggest_locations(Session& session, Connection& connection, const Fie
       if (f.share)
         text << ", " << static_cast<int>(*f.share * 100 + 0.5) << " % of its tightest maximum used";
       else
-        text << ", no maximum";
+        text << ", no maximum of weight, volume or area";
       if (!f.line.empty())
         text << " (weight " << measure_text(f.line["weight"]) << ", volume "
              << measure_text(f.line["volume"]) << ", area " << measure_text(f.line["area"]) << ")";

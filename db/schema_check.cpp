@@ -282,7 +282,7 @@ class Checker {
     try {
       query(dbc_, "SELECT " + columns + " FROM " + table.name + " WHERE 1 = 0");
     } catch (const Error& e) {
-      add("access", table.name, "", std::string("cannot be read on this connection: ") + e.what(),
+      add("access", table.name, "", "cannot be read on this connection: " + one_line(e.what()),
           "GRANT SELECT ON " + table.name + " to the login the entries use");
     }
   }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -368,6 +369,42 @@ TEST_F(TrustTest, AnIcuCollatedPostgresqlDatabaseAnswersAsEveryOtherEngine) {
   EXPECT_TRUE(has_finding(check.report, "collation", "VNDAOERE", "AOERE_COD_ITEM"));
   EXPECT_TRUE(has_finding(check.report, "collation", "VNDAOERE", "AOERE_LOCALIZACAO"));
   EXPECT_THAT(check.report.dump(), ::testing::HasSubstr("ICU locale en-US"));
+}
+
+// A login that may read every table of the schema but one: db check names that table.
+TEST_F(TrustTest, DbCheckNamesATableTheLoginCannotRead) {
+  STOCKLOC_SKIP_UNLESS_SELECTED(db::Engine::postgresql);
+  EmptyDatabase database(db::Engine::postgresql, home());
+  const std::string connect = database.connection_string();
+  ASSERT_EQ(stockloc({"db", "init", "--sample", "--connect", connect}).status, 0);
+  const std::string role = "stockloc_reads_" + std::to_string(getpid());
+  testsupport::Connection owner(connect);
+  const std::string schema = *db::query(owner.dbc(), "SELECT current_schema()").at(0).at(0);
+  struct Role {
+    SQLHDBC owner;
+    std::string name;
+    ~Role() {
+      try {
+        db::execute(owner, "DROP OWNED BY " + name);
+        db::execute(owner, "DROP ROLE " + name);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot drop the role %s: %s\n", name.c_str(), e.what());
+      }
+    }
+  };
+  db::execute(owner.dbc(), "CREATE ROLE " + role + " LOGIN");
+  const Role dropped{owner.dbc(), role};
+  for (const std::string& grant : {"GRANT USAGE ON SCHEMA " + schema + " TO " + role,
+                                   "GRANT SELECT ON ALL TABLES IN SCHEMA " + schema + " TO " + role,
+                                   "REVOKE SELECT ON GRLAMATR FROM " + role})
+    db::execute(owner.dbc(), grant);
+  const Check check = db_check(db::with_attribute(connect, "Uid", role));
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_TRUE(has_finding(check.report, "access", "GRLAMATR", "")) << check.report.dump();
+  EXPECT_EQ(check.report["findings"].size(), 1u) << check.report.dump();
+  const RunResult text =
+      stockloc({"db", "check", "--connect", db::with_attribute(connect, "Uid", role)});
+  EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 2) << text.out;
 }
 
 // A site's own SQLite file, as another tool makes it: the stock and location tables without

@@ -21,17 +21,17 @@ mkdir -p "$work"
 sqlite="Driver=SQLite3;Database=$work/suggest-1m.sqlite"
 scripts/build.sh stockloc stockloc_generate >/dev/null
 if [[ ! -s $work/suggest-1m.sqlite ]]; then
-  build/bench/stockloc_generate --connection "$sqlite" --stock-rows 1000000 >&2
+    build/bench/stockloc_generate --connection "$sqlite" --stock-rows 1000000 >&2
 fi
 # A database without the tables answers "09999" (a failed read).
 if build/stockloc occupancy 1 --location L0000000 --json --connect "$pg" 2>/dev/null |
-  grep -q '"return_code":"09999"'; then
-  build/bench/stockloc_generate --connection "$pg" --stock-rows 1000000 >&2
+    grep -q '"return_code":"09999"'; then
+    build/bench/stockloc_generate --connection "$pg" --stock-rows 1000000 >&2
 fi
 # The draft: 4 items stocked at a location of the range that counts for available stock (kind
 # E), reserved at 4 locations of the range that take reservations (kind S, active, not blocked).
 if [[ ! -s $work/suggest-draft.csv ]]; then
-  python3 - "$work/suggest-1m.sqlite" "$work/suggest-draft.csv" <<'PY'
+    python3 - "$work/suggest-1m.sqlite" "$work/suggest-draft.csv" <<'PY'
 import sqlite3, sys
 c = sqlite3.connect(sys.argv[1])
 items = c.execute(
@@ -51,16 +51,16 @@ PY
 fi
 first=$(head -n 1 "$work/suggest-draft.csv" | cut -d, -f1,2)
 for engine in sqlite postgresql; do
-  connect=$sqlite
-  [[ $engine == postgresql ]] && connect=$pg
-  for ((run = 1; run <= runs; run++)); do
-    start=$(date +%s.%N)
-    answer=$(build/stockloc check-order --rows "$work/suggest-draft.csv" --connect "$connect" \
-      --location-filter 'L0012%' --suggest-for "$first" --json || true)
-    end=$(date +%s.%N)
-    python3 -c 'import json, sys
+    connect=$sqlite
+    [[ $engine == postgresql ]] && connect=$pg
+    for ((run = 1; run <= runs; run++)); do
+        start=$(date +%s.%N)
+        answer=$(build/stockloc check-order --rows "$work/suggest-draft.csv" --connect "$connect" \
+            --location-filter 'L0012%' --suggest-for "$first" --json || true)
+        end=$(date +%s.%N)
+        python3 -c 'import json, sys
 s = json.loads(sys.argv[1])["suggestions"]
 print(sys.argv[2], "%.2f" % (float(sys.argv[4]) - float(sys.argv[3])), s["tried"], len(s["locations"]))' \
-      "$answer" "$engine" "$start" "$end"
-  done
+            "$answer" "$engine" "$start" "$end"
+    done
 done

@@ -66,7 +66,7 @@ class RowReader {
   RowReader(std::string name, std::size_t max_rows) : name_(std::move(name)), max_(max_rows) {}
 
   void line(std::size_t number, std::string_view text) {
-    if (text[text.find_first_not_of(" \t")] == '{')
+    if (trimmed(text).starts_with('{'))
       json_line(number, text);
     else
       csv_line(number, text);

@@ -13,6 +13,7 @@
 
 #include "db/connection_string.h"
 #include "host/calls/failure.h"
+#include "host/calls/text.h"
 
 namespace stockloc::host {
 
@@ -104,10 +105,10 @@ std::string read_connect_file(const std::string& path) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t begin = line.find_first_not_of(" \t");
-    if (begin == std::string::npos || line[begin] == '#') continue;
+    if (!list_line(line)) continue;
     if (connection) usage_error("--connect-file: " + path + " holds more than one line");
-    connection = line.substr(begin);
+    // Blanks at the end stay: they may be part of a password.
+    connection = line.substr(line.find_first_not_of(" \t"));
   }
   if (!connection) usage_error("--connect-file: " + path + " holds no connection string");
   return *connection;

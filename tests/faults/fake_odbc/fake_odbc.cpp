@@ -214,6 +214,14 @@ void reset() {
   clear_reports();
 }
 
+void restart() {
+  Stack& s = stack();
+  s.driver.executed.clear();
+  s.faults.reset();
+  s.log.events.clear();
+  clear_reports();
+}
+
 void respond(Responder r) { stack().driver.responder = std::move(r); }
 
 void fail(Call c, int occurrence, SQLRETURN result) {

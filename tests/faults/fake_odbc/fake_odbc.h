@@ -35,6 +35,9 @@ using Responder = std::function<std::vector<Row>(const Executed&)>;
 
 // Forgets every event and failure, answers every statement with no rows.
 void reset();
+// Forgets every event, failure and report but keeps the statements the driver holds (those a
+// statement cache keeps between calls): the calls are counted from here.
+void restart();
 void respond(Responder r);
 
 // The `occurrence`-th call (1-based) of kind `c` returns `result`: an error without doing

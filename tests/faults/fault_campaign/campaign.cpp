@@ -21,7 +21,11 @@ using fake::Event;
 bool succeeded(Call c, SQLRETURN r) {
   switch (c) {
     case Call::exec_direct:
+    case Call::prepare:
+    case Call::execute:
       return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
+    case Call::get_connect_attr:
+      return true;  // a connection that keeps no query timeout has none to give the statement
     case Call::fetch:
       return r == SQL_SUCCESS || r == SQL_NO_DATA;
     default:
@@ -34,8 +38,9 @@ bool succeeded(Call c, SQLRETURN r) {
 bool fails_the_read(const Event& e) {
   const Call c = e.call;
   return c == Call::alloc_stmt || c == Call::bind_parameter || c == Call::exec_direct ||
-         c == Call::bind_col || c == Call::fetch ||
-         (c == Call::set_stmt_option && !e.args.empty() && e.args[0] == SQL_MAX_ROWS);
+         c == Call::prepare || c == Call::execute || c == Call::bind_col || c == Call::fetch ||
+         (c == Call::set_stmt_option && !e.args.empty() &&
+          (e.args[0] == SQL_MAX_ROWS || e.args[0] == SQL_QUERY_TIMEOUT));
 }
 
 // What a call whose read failed answers: "09999", never "00000" and never a business code
@@ -58,12 +63,14 @@ std::vector<std::string> statement_texts(const std::vector<Event>& events) {
   std::vector<std::string> texts(events.size());
   std::map<std::uintptr_t, std::string> current;
   for (std::size_t i = 0; i < events.size(); ++i) {
-    if (events[i].call == Call::exec_direct) current[keys[i]] = events[i].text;
+    if (events[i].call == Call::exec_direct || events[i].call == Call::prepare)
+      current[keys[i]] = events[i].text;
     if (current.count(keys[i])) texts[i] = current[keys[i]];
   }
   std::map<std::uintptr_t, std::string> next;  // the next execution of each statement
   for (std::size_t i = events.size(); i-- > 0;) {
-    if (events[i].call == Call::exec_direct) next[keys[i]] = texts[i];
+    if (events[i].call == Call::exec_direct || events[i].call == Call::prepare)
+      next[keys[i]] = texts[i];
     if (events[i].call == Call::alloc_stmt || events[i].call == Call::set_stmt_option ||
         events[i].call == Call::bind_parameter) {
       if (next.count(keys[i])) texts[i] = next[keys[i]];
@@ -75,21 +82,26 @@ std::vector<std::string> statement_texts(const std::vector<Event>& events) {
 // The checks of one run in which call k (1-based) was the first to take a fault.
 void check_run(const std::string& where, const RunRecord& clean, const RunRecord& r, std::size_t k,
                bool effective) {
-  const std::vector<Event>& events = r.events;
+  const std::vector<Event>& all_events = r.events;
+  const std::vector<Event> events(
+      all_events.begin(),
+      all_events.begin() + static_cast<std::ptrdiff_t>(std::min(r.call_events, all_events.size())));
 
   // Statements: held at the end exactly when their drop was refused; none without a drop.
   std::map<SQLHSTMT, bool> allocated;  // handle -> a drop of it was refused
-  for (const Event& e : events) {
+  long refused = 0;
+  for (const Event& e : all_events) {
     if (e.call == Call::alloc_stmt && SQL_SUCCEEDED(e.result)) allocated[e.handle] = false;
-    if (e.call == Call::free_stmt && !e.args.empty() && e.args[0] == SQL_DROP &&
-        allocated.count(e.handle)) {
+    const bool drop = e.call == Call::free_stmt && !e.args.empty() && e.args[0] == SQL_DROP;
+    if (drop && allocated.count(e.handle)) {
       if (SQL_SUCCEEDED(e.result))
         allocated.erase(e.handle);
       else
         allocated[e.handle] = true;
+    } else if (drop && e.handle && !SQL_SUCCEEDED(e.result)) {
+      ++refused;  // kept from before the run, and its drop refused
     }
   }
-  long refused = 0;
   for (const auto& [handle, drop_refused] : allocated) {
     EXPECT_TRUE(drop_refused) << where << ": a statement was never dropped";
     refused += drop_refused ? 1 : 0;
@@ -97,12 +109,14 @@ void check_run(const std::string& where, const RunRecord& clean, const RunRecord
   EXPECT_EQ(r.open_statements, refused) << where;
 
   // One report per failed call, in order; a failed drop is reported with handle 0.
-  std::vector<Call> failed;
+  // (A kept statement's failed close, unbind or reset is reported with its handle, which it
+  // still is.)
+  std::vector<const Event*> failed;
   for (const Event& e : events)
-    if (!succeeded(e.call, e.result)) failed.push_back(e.call);
+    if (!succeeded(e.call, e.result)) failed.push_back(&e);
   EXPECT_EQ(r.reports.size(), failed.size()) << where;
   for (std::size_t i = 0; i < std::min(r.reports.size(), failed.size()); ++i) {
-    if (failed[i] == Call::free_stmt) {
+    if (failed[i]->call == Call::free_stmt && failed[i]->args == std::vector<long>{SQL_DROP}) {
       EXPECT_EQ(r.reports[i].statement, nullptr) << where;
     }
     EXPECT_EQ(r.reports[i].env, r.env) << where;
@@ -148,7 +162,11 @@ Outcome run_campaign(CampaignDriver& driver, const std::string& label, const Ent
     const std::string where = label + ", call " + std::to_string(k) + " " + fake::name(hit.call) +
                               " -> " + std::to_string(injected) + (persistent ? " and on" : "") +
                               " [" + texts[k - 1] + "]";
-    const bool effective = !succeeded(hit.call, hit.result);
+    // In effect when a call failed from the hit on (a timeout the connection does not give is
+    // no failure, but the calls after it are).
+    bool effective = false;
+    for (std::size_t i = k - 1; i < std::min(r.call_events, r.events.size()); ++i)
+      if (!succeeded(r.events[i].call, r.events[i].result)) effective = true;
     check_run(where, clean, r, k, effective);
     return effective;
   };
@@ -156,7 +174,9 @@ Outcome run_campaign(CampaignDriver& driver, const std::string& label, const Ent
   for (std::size_t k = 1; k <= clean.events.size(); ++k) {
     const Call c = clean.events[k - 1].call;
     for (SQLRETURN injected : {SQLRETURN(SQL_ERROR), SQLRETURN(SQL_SUCCESS_WITH_INFO)}) {
-      if (injected == SQL_SUCCESS_WITH_INFO && c == Call::exec_direct) continue;
+      if (injected == SQL_SUCCESS_WITH_INFO && (c == Call::exec_direct || c == Call::prepare ||
+                                                c == Call::execute || c == Call::get_connect_attr))
+        continue;
       ++out.once_runs;
       if (one(k, injected, false)) ++out.once_points;
     }

@@ -16,11 +16,14 @@
 //
 // The same campaign runs on the fake driver and on the real SQLite ODBC driver: a
 // CampaignDriver makes one run of a call with a set of faults on its own stack of
-// interposer layers.
+// interposer layers. On a connection whose statement cache is declared (the cached path:
+// SQLPrepare, SQLExecute, the timeout set again, SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS)
+// the driver ends the cache after the call, so that every statement still gets its drop.
 #pragma once
 
 #include <sql.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +43,9 @@ struct RunRecord {
   long open_statements = 0;           // statements the driver still holds
   SQLHENV env = SQL_NULL_HENV;        // the handles the call was given
   SQLHDBC conn = SQL_NULL_HDBC;
+  // The events the call made; those after it are the host's, ending the connection's
+  // statement cache (its drops are the statements' last calls, and SQLNOTE reports none).
+  std::size_t call_events = SIZE_MAX;
 };
 
 class CampaignDriver {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "stockloc_statement_cache.h"
 #include "tests/faults/fake_odbc/fake_odbc.h"
 #include "tests/faults/fault_campaign/campaign.h"
 #include "tests/faults/fault_campaign/entry_call.h"
@@ -19,11 +20,25 @@ namespace {
 
 using entry_calls::EntryCall;
 
+// `cached`: the connection's statement cache is declared; `warm`: the call ran once before
+// (no fault), so that its statements are taken prepared from the cache.
 class FakeDriver final : public CampaignDriver {
  public:
+  explicit FakeDriver(bool cached = false, bool warm = false) : cached_(cached), warm_(warm) {}
+
   RunRecord run(const EntryCall& call, const std::vector<interposer::Fault>& faults) override {
     fake::reset();
     fake::respond(whole_flow::rows);
+    SQLHENV env = fake::env_handle();
+    SQLHDBC conn = fake::conn_handle();
+    if (cached_) {
+      EXPECT_EQ(stockloc_statement_cache_begin(conn), 0);
+    }
+    if (warm_) {
+      EntryCall before = call;
+      before.run(entry_calls::fake_root_entries(), &env, &conn);
+      fake::restart();
+    }
     for (const interposer::Fault& f : faults) {
       if (f.persistent)
         fake::fail_from_call_number(static_cast<int>(f.call), f.result);
@@ -31,11 +46,15 @@ class FakeDriver final : public CampaignDriver {
         fake::fail_call_number(static_cast<int>(f.call), f.result);
     }
     EntryCall c = call;
-    SQLHENV env = fake::env_handle();
-    SQLHDBC conn = fake::conn_handle();
     c.run(entry_calls::fake_root_entries(), &env, &conn);
-    return {c.code(), fake::events(), fake::reports(), fake::open_statements(), env, conn};
+    const std::size_t call_events = fake::events().size();
+    const std::vector<fake::Report> reports = fake::reports();
+    if (cached_) stockloc_statement_cache_end(conn);
+    return {c.code(), fake::events(), reports, fake::open_statements(), env, conn, call_events};
   }
+
+ private:
+  bool cached_, warm_;
 };
 
 TEST(FaultCampaign, Stkavail) {
@@ -62,6 +81,27 @@ TEST(FaultCampaign, Lococcup) {
     EXPECT_EQ(r.code, "00000") << f;
   }
   report("LOCOCCUP", done);
+}
+
+// The cached path: every entry's calls on a connection whose statements are kept, first with
+// their statements prepared in the call (cold), then taken prepared from an earlier call (warm).
+TEST(FaultCampaign, EveryEntryOnTheCachedPath) {
+  for (const bool warm : {false, true}) {
+    FakeDriver driver(true, warm);
+    const std::string path = warm ? " (cached, warm)" : " (cached)";
+    std::vector<std::pair<std::string, Outcome>> done;
+    for (const char* f : {"1", "3", "6"})
+      done.emplace_back(std::string("STKAVAIL ") + f,
+                        run_campaign(driver, std::string("STKAVAIL ") + f + path,
+                                     with_option(entry_calls::stkavail_call(f))));
+    for (const char* f : {"1", "5", "E"})
+      done.emplace_back(std::string("LOCOCCUP ") + f,
+                        run_campaign(driver, std::string("LOCOCCUP ") + f + path,
+                                     with_option(entry_calls::lococcup_call(f))));
+    done.emplace_back("RSVCHECK", run_campaign(driver, "RSVCHECK" + path,
+                                               with_option(entry_calls::rsvcheck_call())));
+    report("the cached path" + path, done);
+  }
 }
 
 TEST(FaultCampaign, Rsvcheck) {

@@ -13,6 +13,7 @@
 #include "db/connection.h"
 #include "db/loader.h"
 #include "interposer/call_counter.h"
+#include "stockloc_statement_cache.h"
 #include "tests/faults/fault_campaign/campaign.h"
 #include "tests/faults/fault_campaign/entry_call.h"
 #include "tests/support/test_database.h"
@@ -22,9 +23,14 @@ namespace {
 
 using entry_calls::EntryCall;
 
+// `cached`: the connection's statement cache is declared; `warm`: the call ran once before
+// on the connection (no fault), so that its statements are taken prepared from the cache.
 class SqliteDriver final : public CampaignDriver {
  public:
-  SqliteDriver() : database_(db::Engine::sqlite) { database_.load_sample(); }
+  explicit SqliteDriver(bool cached = false, bool warm = false)
+      : database_(db::Engine::sqlite), cached_(cached), warm_(warm) {
+    database_.load_sample();
+  }
 
   RunRecord run(const EntryCall& call, const std::vector<interposer::Fault>& faults) override {
     db::Connection connection(database_.connection_string());
@@ -32,20 +38,36 @@ class SqliteDriver final : public CampaignDriver {
     interposer::CallCounter at_driver(interposer::driver_manager());
     interposer::FaultInjector injector(at_driver);
     fake::EventLog log(injector);
+    if (cached_) {
+      EXPECT_EQ(stockloc_statement_cache_begin(connection.dbc()), 0);
+    }
+    if (warm_) {
+      interposer::ScopedLayer counted(at_driver);
+      EntryCall before = call;
+      before.run(entry_calls::fake_root_entries(), connection.env_handle(),
+                 connection.conn_handle());
+    }
     for (const interposer::Fault& f : faults) injector.add(f);
     fake::clear_reports();
     EntryCall c = call;
+    std::size_t call_events = 0;
+    std::vector<fake::Report> reports;
     {
       interposer::ScopedLayer installed(log);
       c.run(entry_calls::fake_root_entries(), connection.env_handle(), connection.conn_handle());
+      call_events = log.events.size();
+      reports = fake::reports();
+      if (cached_) stockloc_statement_cache_end(connection.dbc());
     }
     return {c.code(),         log.events,
-            fake::reports(),  static_cast<long>(at_driver.open_statements()),
-            connection.env(), connection.dbc()};
+            reports,          static_cast<long>(at_driver.open_statements()),
+            connection.env(), connection.dbc(),
+            call_events};
   }
 
  private:
   testsupport::TestDatabase database_;
+  bool cached_, warm_;
 };
 
 SqliteDriver& driver() {
@@ -119,6 +141,22 @@ TEST(RealDriverFaultCampaign, Rsvcheck) {
            run_campaign(driver(), "RSVCHECK 1", with_option(rsvcheck_call("0000000001", "")))},
           {"order 14 EXP%", run_campaign(driver(), "RSVCHECK 14 EXP%",
                                          with_option(rsvcheck_call("0000000014", "EXP%")))}});
+}
+
+// The cached path on the real driver: each entry's calls with their statements prepared in
+// the call (cold), then taken prepared from an earlier call on the connection (warm).
+TEST(RealDriverFaultCampaign, EveryEntryOnTheCachedPath) {
+  for (const bool warm : {false, true}) {
+    SqliteDriver cached(true, warm);
+    const std::string path = warm ? " (cached, warm)" : " (cached)";
+    report(
+        "the cached path on SQLite" + path,
+        {{"STKAVAIL 3",
+          run_campaign(cached, "STKAVAIL 3" + path, with_option(stkavail_total("3", "")))},
+         {"LOCOCCUP 1", run_campaign(cached, "LOCOCCUP 1" + path, with_option(lococcup_call("1")))},
+         {"RSVCHECK 1", run_campaign(cached, "RSVCHECK 1" + path,
+                                     with_option(rsvcheck_call("0000000001", "")))}});
+  }
 }
 
 // RSVCHECK's own queries (item, location, new lots), each column's binding failing in turn:

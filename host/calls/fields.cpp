@@ -125,6 +125,7 @@ void report_fields(const FieldRecord& record, std::string_view function, CallRep
     }
     if (!field.option.empty() || !field.argument.empty())
       report.inputs.emplace_back(std::string(field.name), record.entered(i));
+    if (!field.output_for.empty()) report.output_columns.emplace_back(field.name);
     if (!for_function(field.output_for, function)) continue;
     const std::string_view value = record.value(i);
     if (field.kind == FieldKind::date) {

@@ -84,8 +84,8 @@ class FieldRecord {
 // entry's word (order number, function code) and the fields the function requires.
 std::vector<const FieldSpec*> missing_fields(const FieldRecord& record, std::string_view function);
 
-// The inputs of a call (every field filled by an option or a word) as entered, and the
-// outputs `function` writes, decoded.
+// The inputs of a call (every field filled by an option or a word) as entered, the outputs
+// `function` writes, decoded, and the names of every output of the entry (the CSV columns).
 void report_fields(const FieldRecord& record, std::string_view function, CallReport& report);
 
 }  // namespace stockloc::host

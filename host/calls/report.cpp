@@ -121,18 +121,37 @@ std::string csv_field(std::string_view text) {
   return quoted + "\"";
 }
 
+namespace {
+
+std::vector<std::string> output_columns(const CallReport& report) {
+  if (!report.output_columns.empty()) return report.output_columns;
+  std::vector<std::string> names;
+  for (const ReportValue& value : report.outputs) names.push_back(value.name);
+  return names;
+}
+
+}  // namespace
+
 std::string csv_header(const CallReport& report) {
   std::string line = "entry,function";
   for (const auto& input : report.inputs) line += "," + csv_field(input.first);
-  for (const ReportValue& value : report.outputs) line += "," + csv_field(value.name);
+  for (const std::string& name : output_columns(report)) {
+    const bool also_input = std::any_of(report.inputs.begin(), report.inputs.end(),
+                                        [&](const auto& input) { return input.first == name; });
+    line += "," + csv_field(also_input ? "stored_" + name : name);
+  }
   return line + ",return_code,meaning,result,notes";
 }
 
 std::string csv_row(const CallReport& report) {
   std::string line = csv_field(report.entry) + "," + csv_field(report.function);
   for (const auto& input : report.inputs) line += "," + csv_field(input.second);
-  for (const ReportValue& value : report.outputs)
-    line += "," + csv_field(value.json.is_null() ? "" : value.text);
+  for (const std::string& name : output_columns(report)) {
+    const auto value = std::find_if(report.outputs.begin(), report.outputs.end(),
+                                    [&](const ReportValue& v) { return v.name == name; });
+    line += "," + (value == report.outputs.end() || value->json.is_null() ? std::string()
+                                                                          : csv_field(value->text));
+  }
   std::string notes;
   for (const std::string& note : report.notes) notes += (notes.empty() ? "" : "; ") + note;
   return line + "," + report.return_code + "," +

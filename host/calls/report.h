@@ -37,6 +37,9 @@ struct CallReport {
   std::string return_code;
   int result = 0;
   std::vector<ReportValue> outputs;
+  // Every output field of the entry, whichever function wrote: the CSV columns, so that every
+  // call of a command has one header. Empty: the outputs' own names.
+  std::vector<std::string> output_columns;
   std::vector<std::string> notes;  // what else the operator should know
   Json explain;                    // the explanation (host/explain.h), or null
   std::string explain_text;        // the same for a person
@@ -64,7 +67,9 @@ Json report_json(const CallReport& report);
 // One line of JSON (valid UTF-8 whatever the bytes of its strings).
 std::string json_line(const Json& value);
 
-// CSV (RFC 4180): the header of a report's columns, and its row.
+// CSV (RFC 4180): the header of a report's columns, and its row. Every column has a name of
+// its own: an output that is also an input (LOCOCCUP's in/out fields: the maximum given, the
+// figure stored) is "stored_" and its name.
 std::string csv_header(const CallReport& report);
 std::string csv_row(const CallReport& report);
 std::string csv_field(std::string_view text);

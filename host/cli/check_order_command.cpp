@@ -270,6 +270,10 @@ int run_check_order(std::span<const std::string> words) {
   FieldRecord request(kRsvcheckEntry.fields);
   read_fields(request, *arguments);
   const SessionOptions options = read_session_options(*arguments);
+  if (arguments->given("explain") && options.format == OutputFormat::csv)
+    usage_error(
+        "--explain has no CSV form (its items and locations are not one row): use "
+        "--json, or the text");
   // The list is opened before anything is loaded or connected: a list that cannot be read
   // is a usage error.
   std::ifstream file;

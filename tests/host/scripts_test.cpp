@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,61 @@ TEST_F(ScriptTest, ATraceThatFailsToBeWrittenIsSaidAndEndsWithStatus3) {
   EXPECT_THAT(r.err, HasSubstr("--trace: cannot write " + trace.string() + ": File too large"));
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_LE(fs::file_size(trace), 1024u);
+}
+
+// A CSV line as a reader that takes columns by name sees it: each name once, or the test
+// fails; the values by name.
+std::map<std::string, std::string> csv_record(const std::string& header, const std::string& row) {
+  const std::vector<std::string> names = csv_fields(header);
+  const std::vector<std::string> values = csv_fields(row);
+  EXPECT_EQ(names.size(), values.size()) << header << "\n" << row;
+  std::map<std::string, std::string> record;
+  for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+    EXPECT_TRUE(record.emplace(names[i], values[i]).second) << "column " << names[i] << " twice";
+  return record;
+}
+
+TEST_F(ScriptTest, CsvColumnsHaveNamesOfTheirOwnAndOneHeaderPerCommand) {
+  // LOCOCCUP's counts and measures are given as maxima and written back as what is stored.
+  const struct {
+    std::vector<std::string> args;
+    std::string column;  // an output of the function, by its column
+    std::string value;
+  } calls[] = {
+      {{"occupancy", "1", "--location", "R06", "--weight", "100"}, "stored_weight", "30.000"},
+      {{"occupancy", "3", "--location", "R04", "--items", "2"}, "stored_items", "2"},
+      {{"occupancy", "5", "--location", "R05", "--item-code", "PECA-A"}, "stored_lots", ""},
+      {{"occupancy", "6", "--location", "R05", "--lots", "2"}, "stored_lots", "2"},
+  };
+  std::string header;
+  for (const auto& c : calls) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--csv");
+    const RunResult r = stockloc(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    if (header.empty()) header = lines[0];
+    EXPECT_EQ(lines[0], header) << "one header for every function of the command";
+    const auto record = csv_record(lines[0], lines[1]);
+    ASSERT_TRUE(record.contains(c.column)) << lines[0];
+    if (!c.value.empty()) {
+      EXPECT_EQ(record.at(c.column), c.value) << c.args[1];
+    }
+    EXPECT_EQ(record.at("function"), c.args[1]);
+  }
+  const auto one = csv_record(
+      header,
+      lines_of(
+          stockloc({"occupancy", "1", "--location", "R06", "--weight", "100", "--csv"}).out)[1]);
+  EXPECT_EQ(one.at("weight"), "100");     // the maximum as given, beside what is stored
+  EXPECT_EQ(one.at("stored_items"), "");  // not written by function 1
+
+  // --explain has no rows of its own in CSV: refused, never dropped without a word.
+  const RunResult explained = stockloc({"check-order", "2", "--explain", "--csv"});
+  EXPECT_EQ(explained.status, 2);
+  EXPECT_THAT(explained.err, HasSubstr("--explain has no CSV form"));
+  EXPECT_EQ(explained.out, "");
 }
 
 }  // namespace

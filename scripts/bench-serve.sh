@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Load on stockloc serve, as root: builds (Release), starts a private PostgreSQL with the
 # sample data set, starts the service on it, and measures /v1/check-order with wrk at 1, 8, 64
-# and 256 concurrent clients (throughput, p50 and p99 latency, errors, every answer compared
-# with the one the same order gives alone); checks the same orders with the CLI's list for
+# 256 and 1,024 concurrent clients (throughput, p50 and p99 latency, errors, every answer
+# compared with the one the same order gives alone), then the same beside slow clients
+# (bench/serve/slow_clients.py: connections that never finish their head, 100 from each
+# address of 127.0.2.0/16); checks the same orders with the CLI's list for
 # comparison; then restarts PostgreSQL under load and counts what was answered before, while
 # it was down and after. Writes bench/results/serve.md and serve.csv (a row per run:
 # clients, requests per second, p50 and p99 in ms, errors, answers unlike the serial one).
 #
 # Settings (environment): STOCKLOC_BENCH_PG_PORT (25474), STOCKLOC_BENCH_SERVE_PORT (28080),
 # STOCKLOC_BENCH_SECONDS (seconds per wrk run, 10), STOCKLOC_BENCH_CONNECTIONS (the pool, 16),
-# STOCKLOC_BENCH_CLIENTS (the concurrent clients of the runs, "1 8 64 256"),
-# STOCKLOC_BENCH_WORK (/tmp/stockloc-bench-serve), STOCKLOC_BENCH_RESULTS (bench/results),
+# STOCKLOC_BENCH_CLIENTS (the concurrent clients of the runs, "1 8 64 256 1024"),
+# STOCKLOC_BENCH_SLOW_CLIENTS (the slow clients beside the second round, 1000; 0: none),
+# STOCKLOC_BENCH_WORK (/tmp/stockloc-bench-serve), STOCKLOC_BENCH_RESULTS (bench/results;
+# serve-slow.csv holds the rows beside the slow clients),
 # STOCKLOC_BENCH_SERVE_CLI_ORDERS (orders of the CLI's list, 20000; 0: not run),
 # STOCKLOC_BENCH_BUILD (0: use the build scripts/bench.sh made).
 #
@@ -29,7 +33,8 @@ serve_port=${STOCKLOC_BENCH_SERVE_PORT:-28080}
 seconds=${STOCKLOC_BENCH_SECONDS:-10}
 pool=${STOCKLOC_BENCH_CONNECTIONS:-16}
 results=${STOCKLOC_BENCH_RESULTS:-$root/bench/results}
-clients_list=${STOCKLOC_BENCH_CLIENTS:-"1 8 64 256"}
+clients_list=${STOCKLOC_BENCH_CLIENTS:-"1 8 64 256 1024"}
+slow_clients=${STOCKLOC_BENCH_SLOW_CLIENTS:-1000}
 cli_orders=${STOCKLOC_BENCH_SERVE_CLI_ORDERS:-20000}
 own_server=1
 [[ -z ${STOCKLOC_BENCH_SERVE_CONNECT:-} ]] || own_server=0
@@ -100,24 +105,49 @@ report=$work/serve.md
     echo "|---|---|---|---|---|---|"
 } >"$report"
 echo "clients,requests_per_s,p50_ms,p99_ms,errors,mismatches,answers" >"$work/serve.csv"
+cp "$work/serve.csv" "$work/serve-slow.csv"
 
 # wrk's latency in ms (it prints us, ms or s).
 ms() { awk -v t="$1" 'BEGIN { u = t; sub(/[a-z]+$/, "", u); f = t ~ /us$/ ? 0.001 : t ~ /ms$/ ? 1 : 1000; printf "%.3f", u * f }'; }
 
-for clients in $clients_list; do
-    threads=$((clients < 8 ? clients : 8))
-    log "wrk: $clients clients"
-    EXPECTED=$expected EMPLOYEE=$employee wrk -t"$threads" -c"$clients" -d"${seconds}s" --timeout 10s --latency \
-        -s bench/serve/check_order.lua "http://127.0.0.1:$serve_port" >"$work/wrk-$clients.txt" 2>&1
-    rate=$(awk '/^Requests\/sec/ {print $2}' "$work/wrk-$clients.txt")
-    p50=$(awk '$1 == "50%" {print $2}' "$work/wrk-$clients.txt")
-    p99=$(awk '$1 == "99%" {print $2}' "$work/wrk-$clients.txt")
-    socket=$(awk '/Socket errors/ {gsub(",", ""); print $4 + $6 + $8 + $10}' "$work/wrk-$clients.txt")
-    timeouts=$(awk '/Socket errors/ {gsub(",", ""); print $10}' "$work/wrk-$clients.txt")
-    read -r _ answers _ mismatches _ non200 < <(grep '^answers' "$work/wrk-$clients.txt")
-    echo "| $clients | ${rate%.*} | $p50 | $p99 | ${socket:-0}, $non200, ${timeouts:-0} | $mismatches of $answers |" >>"$report"
-    echo "$clients,$rate,$(ms "$p50"),$(ms "$p99"),$((${socket:-0} + non200)),$mismatches,$answers" >>"$work/serve.csv"
-done
+# One wrk run: a row of the report and of the CSV ($1 clients, $2 slow clients beside).
+measure() {
+  local clients=$1 slow=$2
+  local threads=$(( clients < 8 ? clients : 8 ))
+  local out="$work/wrk-$clients-$slow.txt"
+  local slow_pid=
+  if [[ $slow -gt 0 ]]; then
+    bench/serve/slow_clients.py "$serve_port" "$slow" $(( seconds + 4 )) >"$work/slow-$clients.txt" 2>&1 &
+    slow_pid=$!
+    sleep 2
+  fi
+  log "wrk: $clients clients, $slow slow clients beside"
+  EXPECTED=$expected EMPLOYEE=$employee wrk -t"$threads" -c"$clients" -d"${seconds}s" --timeout 10s --latency \
+    -s bench/serve/check_order.lua "http://127.0.0.1:$serve_port" >"$out" 2>&1 || true
+  [[ -z $slow_pid ]] || wait "$slow_pid" || true
+  rate=$(awk '/^Requests\/sec/ {print $2}' "$out")
+  p50=$(awk '$1 == "50%" {print $2}' "$out")
+  p99=$(awk '$1 == "99%" {print $2}' "$out")
+  socket=$(awk '/Socket errors/ {gsub(",", ""); print $4 + $6 + $8 + $10}' "$out")
+  timeouts=$(awk '/Socket errors/ {gsub(",", ""); print $10}' "$out")
+  read -r _ answers _ mismatches _ non200 < <(grep '^answers' "$out" || echo "answers 0 mismatches 0 non200 0")
+  echo "| $clients | ${rate%.*} | ${p50:--} | ${p99:--} | ${socket:-0}, $non200, ${timeouts:-0} | $mismatches of $answers |" >>"$report"
+  local csv=$work/serve.csv
+  [[ $slow -eq 0 ]] || csv=$work/serve-slow.csv
+  echo "$clients,$rate,$(ms "${p50:-0ms}"),$(ms "${p99:-0ms}"),$(( ${socket:-0} + non200 )),$mismatches,$answers" >>"$csv"
+}
+
+for clients in $clients_list; do measure "$clients" 0; done
+if [[ $slow_clients -gt 0 ]]; then
+  {
+    echo
+    echo "Beside $slow_clients slow clients (each sends the start of a head, then a byte a second):"
+    echo
+    echo "| clients | requests/s | p50 | p99 | errors (socket, non-200, timeouts) | answers unlike the serial answer |"
+    echo "|---|---|---|---|---|---|"
+  } >>"$report"
+  for clients in $clients_list; do measure "$clients" "$slow_clients"; done
+fi
 
 # The same orders through the CLI's list, in one process.
 count=$cli_orders
@@ -155,4 +185,5 @@ fi
 mkdir -p "$results"
 cp "$report" "$results/serve.md"
 cp "$work/serve.csv" "$results/serve.csv"
+[[ $slow_clients -eq 0 ]] || cp "$work/serve-slow.csv" "$results/serve-slow.csv"
 cat "$report"

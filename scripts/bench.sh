@@ -226,6 +226,7 @@ if step serve; then
         for engine in sqlite postgresql; do
             out=$work/serve-$engine-$shape
             STOCKLOC_BENCH_BUILD=0 STOCKLOC_BENCH_WORK=$out/work STOCKLOC_BENCH_RESULTS=$out \
+                STOCKLOC_BENCH_CLIENTS="1 8 64 256" STOCKLOC_BENCH_SLOW_CLIENTS=0 \
                 STOCKLOC_BENCH_SECONDS=${STOCKLOC_BENCH_SERVE_SECONDS:-5} \
                 STOCKLOC_BENCH_SERVE_CLI_ORDERS=0 STOCKLOC_BENCH_SERVE_CONNECT=$(largest_connection $engine "$shape") \
                 STOCKLOC_BENCH_SERVE_ORDERS=$work/orders-8.txt \

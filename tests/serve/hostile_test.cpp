@@ -92,7 +92,7 @@ class HostileTest : public testing_host::HostTest {
   void SetUp(db::Engine engine) {
     STOCKLOC_SKIP_UNLESS_SELECTED(engine);
     HostTest::SetUp();
-    raise_descriptor_limit();
+    descriptors_ = raise_descriptor_limit();
     database_.emplace(engine);
     database_->load_sample();
   }
@@ -110,9 +110,19 @@ class HostileTest : public testing_host::HostTest {
     return std::make_unique<ServiceProcess>(options, environment);
   }
 
+  // The crowd of a test and the service's side of it need twice its count of descriptors.
+  bool descriptors_for(std::size_t connections) const {
+    return descriptors_ >= 2 * connections + 256;
+  }
+
  private:
   std::optional<testsupport::TestDatabase> database_;
+  std::size_t descriptors_ = 0;
 };
+
+#define STOCKLOC_SKIP_UNLESS_DESCRIPTORS(count) \
+  if (!descriptors_for(count))                  \
+  GTEST_SKIP() << "the hard limit of open files is too low for " << (count) << " connections"
 
 // The same on both engines: the tests whose load reaches the entries.
 class HostileEngineTest : public HostileTest, public ::testing::WithParamInterface<db::Engine> {
@@ -123,6 +133,7 @@ class HostileEngineTest : public HostileTest, public ::testing::WithParamInterfa
 // 2,000 idle connections and 1,000 that trickle a head hold no worker: the probes are
 // answered beside them, and each is closed once its deadline passes, and counted.
 TEST_F(HostileTest, SlowAndIdleClientsLeaveTheProbesAnswered) {
+  STOCKLOC_SKIP_UNLESS_DESCRIPTORS(3000);
   auto service = start({"--read-time", "3", "--idle-time", "4"});
   const int port = service->port();
   std::vector<int> idle = crowd(port, 2, 2000, 100);
@@ -182,6 +193,7 @@ TEST_F(HostileTest, ConnectionsBeyondTheCapsAreClosedAtOnce) {
 // 3,000 clients, each with a request at once on a connection of its own, all answered with the
 // order's own answer; then each asks again on the same connection.
 TEST_P(HostileEngineTest, ThreeThousandKeepAliveClientsAreAllAnswered) {
+  STOCKLOC_SKIP_UNLESS_DESCRIPTORS(3000);
   auto service = start({"--idle-time", "120", "--queue-time", "120", "--request-time", "120"});
   const int port = service->port();
   std::map<std::string, std::string> expected;

@@ -11,15 +11,12 @@ WorkQueue::WorkQueue(std::size_t workers, std::chrono::milliseconds wait, Metric
 WorkQueue::~WorkQueue() { stop(); }
 
 void WorkQueue::submit(std::function<void()> work, std::function<void()> expired) {
-  bool first = false;
   {
     std::lock_guard lock(mutex_);
-    first = waiting_.empty();
     waiting_.push_back({Clock::now() + wait_, std::move(work), std::move(expired)});
   }
   metrics_.queued(+1);
   work_ready_.notify_one();
-  if (first) first_.notify_one();
 }
 
 void WorkQueue::work() {
@@ -37,17 +34,15 @@ void WorkQueue::work() {
   }
 }
 
-// Every request waits as long: the front of the line is the first to expire. A front taken by
-// a worker meanwhile only makes the wait end early and begin again.
+// Every request waits as long: the front of the line is the first to expire. The line is
+// looked at every tenth of a second (so a submit wakes only a worker): a request waits at
+// most that much longer than `wait`.
 void WorkQueue::expire() {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (stopped_ && waiting_.empty()) return;
     if (waiting_.empty() || (!stopped_ && waiting_.front().until > Clock::now())) {
-      if (waiting_.empty())
-        first_.wait(lock);
-      else
-        first_.wait_until(lock, waiting_.front().until);
+      stopping_.wait_for(lock, std::chrono::milliseconds(100));
       continue;
     }
     std::function<void()> expired = std::move(waiting_.front().expired);
@@ -66,7 +61,7 @@ void WorkQueue::stop() {
     stopped_ = true;
   }
   work_ready_.notify_all();
-  first_.notify_all();
+  stopping_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
 }

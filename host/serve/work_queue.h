@@ -44,7 +44,7 @@ class WorkQueue {
   Metrics& metrics_;
   std::mutex mutex_;
   std::condition_variable work_ready_;  // a request came, or the queue stops: one worker
-  std::condition_variable first_;       // the line was empty and is not, or the queue stops
+  std::condition_variable stopping_;    // the queue stops
   std::deque<Entry> waiting_;
   bool stopped_ = false;
   std::vector<std::thread> threads_;

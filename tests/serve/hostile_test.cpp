@@ -142,7 +142,8 @@ TEST_F(HostileTest, SlowAndIdleClientsLeaveTheProbesAnswered) {
     ASSERT_TRUE(send_all(socket, "POST /v1/check-order HTTP/1.1\r\nHost: 127.0.0.1\r\nConte"));
   ASSERT_EQ(std::count(idle.begin(), idle.end(), -1) + std::count(slow.begin(), slow.end(), -1), 0);
 
-  EXPECT_GE(metric(port, "stockloc_http_connections_open"), 3000);
+  // Every one accepted (the kernel completes a connection before the service takes it).
+  EXPECT_GE(metric_reaching(port, "stockloc_http_connections_open", 3000), 3000);
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(ask(port, request("GET", "/healthz", {kHost})).status, 200);
     const RawAnswer order = ask(port, check_order("2"));

@@ -57,6 +57,9 @@ void with_draft(Connection& connection, const FieldRecord& record, std::span<con
                     {"AOERE_EMPRESA", "AOERE_UNIDADE", "AOERE_NUMERO_OE", "AOERE_COD_ITEM",
                      "AOERE_LOTE", "AOERE_LOCALIZACAO", "AOERE_QTD_RESERVA"},
                     values);
+    // Statements prepared from here on mean the draft's table; the cache that holds them ends
+    // before the table is dropped.
+    const DraftStatementCache cached(connection.dbc());
     work();
   } catch (...) {
     drop();

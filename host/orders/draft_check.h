@@ -3,7 +3,9 @@
 // which every statement of the entries then reads in place of the shared one; RSVCHECK is
 // called on that connection, unchanged; the table is dropped. Nothing is written to the
 // shared tables. The connection serves nothing else meanwhile: the caller holds it (the CLI
-// has one; the service leases it for the request).
+// has one; the service leases it for the request). A statement cache the host declared on the
+// connection is set aside meanwhile; the draft's calls run on a cache of their own, begun once
+// the table exists and ended before it is dropped (statement_cache_pause.h).
 //
 // Where the session cannot make the table (a PostgreSQL standby, a role without the
 // TEMPORARY privilege, an engine the host does not know), the draft is refused (DraftRefused):

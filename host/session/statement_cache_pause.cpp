@@ -13,4 +13,10 @@ StatementCachePause::~StatementCachePause() {
   if (paused_) stockloc_statement_cache_begin(dbc_);
 }
 
+DraftStatementCache::DraftStatementCache(SQLHDBC dbc) : dbc_(dbc) {
+  stockloc_statement_cache_begin(dbc);
+}
+
+DraftStatementCache::~DraftStatementCache() { stockloc_statement_cache_end(dbc_); }
+
 }  // namespace stockloc::host

@@ -25,4 +25,19 @@ class StatementCachePause {
   bool paused_;
 };
 
+// A cache of the connection's own while a session's table stands in for a shared one: begun
+// once the table is in place (each statement prepared meanwhile means that table) and ended,
+// every statement dropped, before the table goes, so that the entries' calls in a loop over
+// one draft (suggestions) prepare each text once. Made inside a StatementCachePause.
+class DraftStatementCache {
+ public:
+  explicit DraftStatementCache(SQLHDBC dbc);
+  ~DraftStatementCache();
+  DraftStatementCache(const DraftStatementCache&) = delete;
+  DraftStatementCache& operator=(const DraftStatementCache&) = delete;
+
+ private:
+  SQLHDBC dbc_;
+};
+
 }  // namespace stockloc::host

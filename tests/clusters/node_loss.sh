@@ -19,24 +19,31 @@
 #      4.3 can leave one after a failover (docs/clusters.md). The batch gives the call up
 #      after twice the timeout and checks its order again on a new connection.
 #   5. Through pgpool-II with --timeout: a standby is killed; the batch finishes right.
+#   6. Patroni (with PATRONI_DIR), through HAProxy's replica port: the leader is killed; the
+#      batch finishes right on the replicas (the one promoted sheds its sessions).
+#   7. Patroni, through HAProxy's primary port: the leader is killed; the batch waits for the
+#      new leader (about 12 s, within --reconnect-for) and finishes right.
+#   8. Patroni, through the primary port: a switchover; the batch finishes right.
 #
 # No answer is ever "09999" or another code from a read the lost connection cut: each answer
 # is compared with the one a never-lost connection gives.
 #
-#   tests/clusters/node_loss.sh STOCKLOC GALERA_DIR PG_CLUSTER_DIR
+#   tests/clusters/node_loss.sh STOCKLOC GALERA_DIR PG_CLUSTER_DIR [PATRONI_DIR]
 #
-# STOCKLOC is the host; the clusters are those of scripts/galera-cluster.sh and
-# scripts/pg-cluster.sh in the given folders, running. Run as root.
+# STOCKLOC is the host; the clusters are those of scripts/galera-cluster.sh,
+# scripts/pg-cluster.sh and scripts/patroni-cluster.sh in the given folders, running. Run as
+# root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scripts=$here/../../scripts
-[[ $# -eq 3 ]] || {
-    echo "usage: $0 STOCKLOC GALERA_DIR PG_CLUSTER_DIR" >&2
+[[ $# -eq 3 || $# -eq 4 ]] || {
+    echo "usage: $0 STOCKLOC GALERA_DIR PG_CLUSTER_DIR [PATRONI_DIR]" >&2
     exit 2
 }
 stockloc=$1
 galera_dir=$2
 pg_dir=$3
+patroni_dir=${4:-}
 work=$(mktemp -d /tmp/stockloc-node-loss.XXXXXX)
 trap '"$scripts/galera-cluster.sh" heal "$galera_dir"; rm -rf "$work"' EXIT
 generate=$(dirname "$stockloc")/bench/stockloc_generate
@@ -212,8 +219,45 @@ wait_for_quarter pg-pool
 finish
 expect_all pg-pool "$work/pg.ref"
 
+# 6-8. Patroni behind HAProxy.
+patroni_case() { # NAME STRING kill|switchover
+    local leader
+    run "$1" "$2" --timeout 3
+    wait_for_quarter "$1"
+    leader=$("$scripts/patroni-cluster.sh" leader "$patroni_dir")
+    if [[ $3 == kill ]]; then
+        "$scripts/patroni-cluster.sh" kill "$patroni_dir" "$leader"
+    else
+        "$scripts/patroni-cluster.sh" switchover "$patroni_dir" $((leader % 3 + 1)) ||
+            fail "$1: the switchover failed"
+    fi
+    finish
+    expect_all "$1" "$work/pg.ref"
+    "$scripts/patroni-cluster.sh" start "$patroni_dir" >/dev/null 2>&1 ||
+        fail "$1: the cluster did not come together again"
+}
+if [[ -n $patroni_dir ]]; then
+    mapfile -t patroni < <("$scripts/patroni-cluster.sh" start "$patroni_dir" 2>/dev/null)
+    for n in 0 1 2 3; do patroni[n]="${patroni[n]};ConnSettings=SET search_path TO node_loss"; done
+    read -r patroni_host patroni_port < <(sed -n 's/.*Servername=\([0-9.]*\);Port=\([0-9]*\).*/\1 \2/p' <<<"${patroni[3]}")
+    env PGOPTIONS=--client-min-messages=warning psql -X -q -v ON_ERROR_STOP=1 -h "$patroni_host" \
+        -p "$patroni_port" -U postgres -d stockloc \
+        -c "DROP SCHEMA IF EXISTS node_loss CASCADE" -c "CREATE SCHEMA node_loss"
+    "$generate" --connection "${patroni[0]}" --stock-rows $((orders * 100)) 2>/dev/null
+    # The replicas have the data set once they answer the last order as the leader does.
+    last=$(tail -n 1 "$work/pg.ref")
+    for _ in $(seq 1 100); do
+        [[ $("$stockloc" check-order "$orders" --connect "${patroni[1]}" 2>/dev/null |
+            awk '/return code/ { print $3 }') == "${last##* }" ]] && break
+        sleep 0.1
+    done
+    patroni_case patroni-replica-port "${patroni[1]}" kill
+    patroni_case patroni-primary-port "${patroni[0]}" kill
+    patroni_case patroni-switchover "${patroni[0]}" switchover
+fi
+
 if ((failures)); then
     log "$failures failed"
     exit 1
 fi
-log "6 batches lost their node or a statement and answered every order right, one stopped with the orders it did not check listed"
+log "every batch that lost its node or a statement answered every order right, one stopped with the orders it did not check listed"

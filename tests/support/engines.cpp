@@ -12,7 +12,7 @@ constexpr TestEngine kTargets[] = {
     {db::Engine::sqlite, Reader::owner},         {db::Engine::postgresql, Reader::owner},
     {db::Engine::mariadb, Reader::owner},        {db::Engine::postgresql, Reader::standby},
     {db::Engine::postgresql, Reader::read_only}, {db::Engine::mariadb, Reader::galera_node},
-    {db::Engine::postgresql, Reader::pool},
+    {db::Engine::postgresql, Reader::pool},      {db::Engine::postgresql, Reader::patroni},
 };
 
 }  // namespace
@@ -29,6 +29,8 @@ std::string test_engine_name(TestEngine target) {
       return "galera";
     case Reader::pool:
       return "pg-pool";
+    case Reader::patroni:
+      return "patroni";
   }
   return std::string(db::engine_name(target.engine));
 }
@@ -46,9 +48,9 @@ std::vector<TestEngine> parse_engine_list(std::string_view list) {
       const auto* target = std::find_if(std::begin(kTargets), std::end(kTargets),
                                         [&](TestEngine t) { return test_engine_name(t) == name; });
       if (target == std::end(kTargets))
-        throw std::invalid_argument(
-            "unknown engine \"" + std::string(name) +
-            "\" (known: sqlite, postgresql, mariadb, pg-standby, pg-readonly, galera, pg-pool)");
+        throw std::invalid_argument("unknown engine \"" + std::string(name) +
+                                    "\" (known: sqlite, postgresql, mariadb, pg-standby, "
+                                    "pg-readonly, galera, pg-pool, patroni)");
       if (std::find(result.begin(), result.end(), *target) != result.end())
         throw std::invalid_argument("engine \"" + std::string(name) + "\" listed twice");
       result.push_back(*target);

@@ -20,13 +20,15 @@ enum class Reader {
   read_only,    // a connection of a role granted only USAGE and SELECT (STOCKLOC_TEST_PG_READONLY)
   galera_node,  // another node of a Galera cluster (STOCKLOC_TEST_GALERA_READER) than the one
                 // the owner writes to (STOCKLOC_TEST_GALERA)
-  pool,  // pgpool-II (STOCKLOC_TEST_PG_POOL), balancing reads over the streaming standbys of a
-         // primary, which the owner writes to (STOCKLOC_TEST_PG_POOL_PRIMARY)
+  pool,     // pgpool-II (STOCKLOC_TEST_PG_POOL), balancing reads over the streaming standbys of a
+            // primary, which the owner writes to (STOCKLOC_TEST_PG_POOL_PRIMARY)
+  patroni,  // HAProxy's replica port of a Patroni cluster (STOCKLOC_TEST_PATRONI); the owner
+            // writes through its primary port (STOCKLOC_TEST_PATRONI_PRIMARY)
 };
 
 // What a test runs on: an engine and the connection its entries read through. Named in
 // STOCKLOC_TEST_ENGINES as "sqlite", "postgresql", "mariadb", "pg-standby", "pg-readonly",
-// "galera", "pg-pool".
+// "galera", "pg-pool", "patroni".
 struct TestEngine {
   db::Engine engine = db::Engine::sqlite;
   Reader reader = Reader::owner;

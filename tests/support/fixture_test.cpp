@@ -54,6 +54,7 @@ TEST(EngineList, NamesAreParsed) {
       {"sqlite,postgresql,mariadb", {sqlite, postgresql, mariadb}},
       {"postgresql,pg-standby,pg-readonly", {postgresql, standby, read_only}},
       {"galera,mariadb,pg-pool", {galera, mariadb, pool}},
+      {"patroni,postgresql", {TestEngine{Engine::postgresql, Reader::patroni}, postgresql}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_engine_list(c.list), c.expected) << c.list;
 }
@@ -426,6 +427,7 @@ TEST_P(ReaderFixture, TheReaderIsTheStandbyOrTheRole) {
   switch (database().target().reader) {
     case Reader::standby:
     case Reader::pool:
+    case Reader::patroni:
       EXPECT_EQ(db::query(database().dbc(), in_recovery), (Rows{{"1"}}));
       break;
     case Reader::read_only:
@@ -454,7 +456,8 @@ INSTANTIATE_TEST_SUITE_P(Readers, ReaderFixture,
                          ::testing::Values(TestEngine{Engine::postgresql, Reader::standby},
                                            TestEngine{Engine::postgresql, Reader::read_only},
                                            TestEngine{Engine::mariadb, Reader::galera_node},
-                                           TestEngine{Engine::postgresql, Reader::pool}),
+                                           TestEngine{Engine::postgresql, Reader::pool},
+                                           TestEngine{Engine::postgresql, Reader::patroni}),
                          [](const ::testing::TestParamInfo<TestEngine>& param_info) {
                            return engine_param_name(param_info);
                          });

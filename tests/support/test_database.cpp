@@ -45,6 +45,8 @@ const char* owner_variable(TestEngine target) {
       return "STOCKLOC_TEST_GALERA";
     case Reader::pool:
       return "STOCKLOC_TEST_PG_POOL_PRIMARY";
+    case Reader::patroni:
+      return "STOCKLOC_TEST_PATRONI_PRIMARY";
     case Reader::owner:
     case Reader::standby:
     case Reader::read_only:
@@ -176,6 +178,10 @@ TestDatabase::TestDatabase(TestEngine target)
           reaching(required_variable("STOCKLOC_TEST_PG_POOL", target.engine), target.engine, name),
           target);
       break;
+    case Reader::patroni:
+      reader_string_ =
+          reaching(required_variable("STOCKLOC_TEST_PATRONI", target.engine), target.engine, name);
+      break;
     case Reader::read_only: {
       const std::string base = required_variable("STOCKLOC_TEST_PG_READONLY", target.engine);
       const std::string role = db::attribute(base, "Uid");
@@ -217,7 +223,8 @@ void TestDatabase::wait_for_reader() {
       read_in_causal_order(reader_->dbc(), "SELECT COUNT(*) FROM VNDADFIT");
       return;
     case Reader::standby:
-    case Reader::pool:  // asks the standby that pgpool balances the reader's session to
+    case Reader::pool:     // asks the standby that pgpool balances the reader's session to
+    case Reader::patroni:  // and the replica HAProxy sends it to
       break;
   }
   const db::Rows flushed = db::query(owner_->dbc(), "SELECT pg_current_wal_flush_lsn()");

@@ -11,6 +11,8 @@
 #   pg-primary     the PostgreSQL primary
 #   pg-pool        through pgpool (reads balanced over the standbys)
 #   pg-multihost   a libpq multi-host string to the standbys (target_session_attrs=read-only)
+#   pgbouncer      PgBouncer in transaction pooling (a pool of 20) in front of the primary
+#                  (UseServerSidePrepare=0: the values go in the statement text)
 #
 # Then the time from a node's loss to the batch answering again: a batch on the Galera string
 # whose first node is killed, one through pgpool whose standby is killed (with --timeout 3,
@@ -21,8 +23,8 @@
 # (8000: the data set holds as many distinct orders of 10 reservations, each checked once),
 # STOCKLOC_CLUSTER_BENCH_STOCK_ROWS (100000), STOCKLOC_CLUSTER_BENCH_HOST (the stockloc to time, the one
 # built here), STOCKLOC_CLUSTER_BENCH_WORK (/tmp/stockloc-cluster-bench),
-# STOCKLOC_CLUSTER_BENCH_MARIADB_PORT (25306), and the ports of scripts/galera-cluster.sh and
-# scripts/pg-cluster.sh.
+# STOCKLOC_CLUSTER_BENCH_MARIADB_PORT (25306), STOCKLOC_CLUSTER_BENCH_PGBOUNCER_PORT (25464),
+# and the ports of scripts/galera-cluster.sh and scripts/pg-cluster.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,6 +34,7 @@ jobs_list=${STOCKLOC_CLUSTER_BENCH_JOBS:-"1 4 12"}
 batch=${STOCKLOC_CLUSTER_BENCH_ORDERS:-8000}
 stock_rows=${STOCKLOC_CLUSTER_BENCH_STOCK_ROWS:-100000}
 mariadb_port=${STOCKLOC_CLUSTER_BENCH_MARIADB_PORT:-25306}
+pgbouncer_port=${STOCKLOC_CLUSTER_BENCH_PGBOUNCER_PORT:-25464}
 # shellcheck source=scripts/postgres-bin.sh
 source "$root/scripts/postgres-bin.sh"
 pg_bin=$(postgres_bin)
@@ -47,6 +50,9 @@ stockloc=${STOCKLOC_CLUSTER_BENCH_HOST:-$build/stockloc}
 mkdir -p "$work"
 chmod 755 "$work"
 cleanup() {
+    local pid
+    pid=$(cat "$work/pgbouncer/pgbouncer.pid" 2>/dev/null || true)
+    if [[ -n $pid ]]; then kill -TERM "$pid" 2>/dev/null || true; fi
     scripts/galera-cluster.sh stop "$work/galera" >/dev/null 2>&1 || true
     scripts/pg-cluster.sh stop "$work/pg-cluster" >/dev/null 2>&1 || true
     scripts/mariadb-server.sh stop "$work/mariadb" >/dev/null 2>&1 || true
@@ -78,6 +84,32 @@ for standby in "${pg[1]}" "${pg[2]}"; do
         -c "SELECT pg_last_wal_replay_lsn() >= '$target'") == t ]]; do sleep 0.2; done
 done
 
+# PgBouncer in front of the primary, transaction pooling: each transaction (each statement,
+# under autocommit) on any server connection of the pool. The user is listed (auth_file) and
+# trusted; psqlODBC's extra_float_digits startup parameter is let through.
+mkdir -p "$work/pgbouncer"
+printf '"postgres" ""\n' >"$work/pgbouncer/users.txt"
+cat >"$work/pgbouncer/pgbouncer.ini" <<EOF
+[databases]
+stockloc = host=127.0.0.1 port=$primary_port dbname=stockloc
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = $pgbouncer_port
+unix_socket_dir =
+pool_mode = transaction
+default_pool_size = 20
+max_client_conn = 200
+auth_type = trust
+auth_file = $work/pgbouncer/users.txt
+server_reset_query =
+ignore_startup_parameters = extra_float_digits
+pidfile = $work/pgbouncer/pgbouncer.pid
+logfile = $work/pgbouncer/pgbouncer.log
+EOF
+chown -R postgres "$work/pgbouncer"
+(cd / && runuser -u postgres -- pgbouncer -d "$work/pgbouncer/pgbouncer.ini")
+pgbouncer="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=$pgbouncer_port;Database=stockloc;Uid=postgres;UseServerSidePrepare=0"
+
 seq 1 "$batch" | awk '{ printf "%010d\n", $1 }' >"$work/batch"
 
 now() { date +%s.%N; }
@@ -100,7 +132,7 @@ galera_from() {
 
 echo "| topology | $(for j in $jobs_list; do printf '%s job(s) | ' "$j"; done)"
 echo "|---|$(for _ in $jobs_list; do printf -- '---:|'; done)"
-for topology in mariadb galera-1 galera-3 pg-primary pg-pool pg-multihost; do
+for topology in mariadb galera-1 galera-3 pg-primary pg-pool pg-multihost pgbouncer; do
     row="| $topology |"
     for jobs in $jobs_list; do
         start=$(now)
@@ -121,6 +153,7 @@ for topology in mariadb galera-1 galera-3 pg-primary pg-pool pg-multihost; do
         pg-primary) check "$work/batch" "${pg[0]}" "$jobs" ;;
         pg-pool) check "$work/batch" "${pg[3]}" "$jobs" ;;
         pg-multihost) check "$work/batch" "${pg[4]}" "$jobs" ;;
+        pgbouncer) check "$work/batch" "$pgbouncer" "$jobs" ;;
         esac
         end=$(now)
         row+=" $(rate "$batch" "$start" "$end") |"

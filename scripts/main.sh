@@ -7,5 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh main
-STOCKLOC_BUILD_TESTS=OFF scripts/build.sh stockloc SQLNOTE NUMPARSE AUXPROGA AUXPROGB AUXPROGC STKAVAIL LOCOCCUP RSVCHECK
+# Everything the configuration without tests builds (the suite, the host, its man page and
+# completion, the example host), so that `cmake --install build` works right after.
+STOCKLOC_BUILD_TESTS=OFF scripts/build.sh
 exec build/stockloc check-order --sample

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/calls/failure.h"
+#include "host/calls/text.h"
 
 namespace stockloc::host::field_input {
 
@@ -11,21 +12,7 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The value in quotes, a control character shown as \xNN (a NUL byte would end the message).
-std::string quoted(std::string_view value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text = "\"";
-  for (char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      text += "\\x";
-      text += kHex[byte >> 4];
-      text += kHex[byte & 0xf];
-    } else {
-      text += c;
-    }
-  }
-  return text + "\"";
-}
+std::string quoted(std::string_view value) { return "\"" + escaped(value) + "\""; }
 
 [[noreturn]] void refuse(FieldName name, std::string_view value, const std::string& why,
                          const std::string& field_kind) {
@@ -34,7 +21,7 @@ std::string quoted(std::string_view value) {
 }
 
 std::string text_kind(std::size_t width) {
-  return "text " + std::to_string(width) + " (at most " + std::to_string(width) + " characters)";
+  return "text " + std::to_string(width) + " (at most " + std::to_string(width) + " bytes)";
 }
 
 // Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing past
@@ -72,9 +59,18 @@ bool valid_utf8(std::string_view text) {
 }  // namespace
 
 void check_text(FieldName name, std::string_view value, std::size_t width) {
-  if (value.size() > width)
-    refuse(name, value, "is " + std::to_string(value.size()) + " characters long",
-           text_kind(width));
+  if (value.size() > width) {
+    // The width counts bytes; a character outside ASCII takes two to four of them.
+    const auto characters =
+        static_cast<std::size_t>(std::count_if(value.begin(), value.end(), [](char c) {
+          return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        }));
+    refuse(
+        name, value,
+        "is " + std::to_string(value.size()) + " bytes long" +
+            (characters == value.size() ? "" : " (" + std::to_string(characters) + " characters)"),
+        text_kind(width));
+  }
   if (std::any_of(value.begin(), value.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
     refuse(name, value, "holds a control character", text_kind(width));

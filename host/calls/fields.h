@@ -17,7 +17,7 @@
 namespace stockloc::host {
 
 enum class FieldKind {
-  text,            // text N: at most N characters (valid UTF-8, no control characters)
+  text,            // text N: at most N bytes (valid UTF-8, no control characters)
   digits,          // digits N: a whole number of 1 to N digits
   decimal,         // digits N.M: a number without sign
   signed_decimal,  // signed digits N.M

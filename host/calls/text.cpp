@@ -15,6 +15,22 @@ std::optional<std::string_view> list_line(std::string_view line) {
   return entry;
 }
 
+std::string escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string unpadded(std::string_view value) {
   return std::string(value.substr(0, value.find_last_not_of(' ') + 1));
 }

@@ -9,6 +9,7 @@
 #include "host/calls/entries.h"
 #include "host/calls/failure.h"
 #include "host/calls/return_codes.h"
+#include "host/calls/text.h"
 #include "host/orders/order_check.h"
 
 namespace stockloc::host {
@@ -145,7 +146,7 @@ void OrderTable::add_invalid(std::size_t number, const std::string& text,
       break;
     }
     case OutputFormat::text:
-      line(padded(text, 10) + padded("-----", 5) + why);
+      line(padded(escaped(text), 10) + padded("-----", 5) + why);
       break;
   }
   progress_.advance();

@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <vector>
 
@@ -79,6 +80,31 @@ bool wsrep_on(SQLHDBC dbc) {
   }
 }
 
+// What to mend when the driver manager could not even reach a driver: the Debian package of
+// the driver a Driver attribute names, or the form of a connection string; empty otherwise.
+std::string connection_hint(const std::string& connection, const db::Error& error) {
+  const std::string message = error.what();
+  if (message.find("Can't open lib") != std::string::npos) {
+    std::string driver = db::attribute(connection, "Driver");
+    std::transform(driver.begin(), driver.end(), driver.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const char* package =
+        driver.find("postgres") != std::string::npos ? "odbc-postgresql"
+        : driver.find("mariadb") != std::string::npos || driver.find("mysql") != std::string::npos
+            ? "odbc-mariadb"
+        : driver.find("sqlite") != std::string::npos ? "libsqliteodbc"
+                                                     : nullptr;
+    std::string hint =
+        "\nthe ODBC driver \"" + db::attribute(connection, "Driver") + "\" is not installed";
+    if (package) hint += std::string(" (Debian: apt-get install ") + package + ")";
+    return hint + "; odbcinst -q -d lists the installed drivers by name";
+  }
+  if (error.sqlstate() == "IM002" && connection.find('=') == std::string::npos)
+    return "\n--connect takes a connection string, Key=value;Key=value (Driver=... or "
+           "DSN=...); a data source of odbc.ini is --dsn NAME";
+  return {};
+}
+
 }  // namespace
 
 void prepare_connection(SQLHDBC dbc, std::optional<db::Engine> engine,
@@ -149,7 +175,7 @@ Connection::Connection(const ConnectionOptions& options, std::size_t attempt) {
     if (embedded)
       unreachable("the embedded database " + description_ +
                   " cannot be read (stockloc db init rebuilds it): " + e.what());
-    unreachable(e.what());
+    unreachable(e.what() + connection_hint(description_, e));
   }
 }
 

@@ -255,7 +255,7 @@ TEST_F(HostTest, BadOptionsAreRefusedBeforeAnyCall) {
       {{"check-order", "12a"}, "order_number is digits 10"},
       {{"check-order", "-5"}, "unknown option \"-5\""},
       {{"check-order", "1", "--location-filter", "ABCDEFGHIJK"},
-       "--location-filter: \"ABCDEFGHIJK\" is 11 characters long; location_filter is text 10"},
+       "--location-filter: \"ABCDEFGHIJK\" is 11 bytes long; location_filter is text 10"},
       {{"check-order", "1", "--access-flag", "s"}, "--access-flag: \"s\" is not a flag"},
       {{"check-order", "1", "--location-submit-flag", "YES"}, "--location-submit-flag"},
       {{"check-order", "1", "--user-context", "123456789"}, "user_context is text 8"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/host/host_fixture.h"
 #include "tests/host/json_lines.h"
@@ -77,6 +78,13 @@ class InstallTest : public HostTest {
 
   fs::path prefix_;
 };
+
+TEST_F(InstallTest, TheServiceUnitFollowsThePrefixOfTheInstallation) {
+  std::ifstream unit(prefix_ / "lib" / "systemd" / "system" / "stockloc-serve.service");
+  const std::string text((std::istreambuf_iterator<char>(unit)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("\nExecStart=" + (prefix_ / "bin" / "stockloc").string() + " serve"));
+  EXPECT_TRUE(fs::exists(prefix_ / "share" / "man" / "man1" / "stockloc.1.gz"));
+}
 
 TEST_F(InstallTest, InstalledTreeServesTheExampleHost) {
   for (const char* file :

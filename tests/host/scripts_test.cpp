@@ -324,5 +324,40 @@ TEST_F(ScriptTest, CsvColumnsHaveNamesOfTheirOwnAndOneHeaderPerCommand) {
   EXPECT_EQ(explained.out, "");
 }
 
+TEST_F(ScriptTest, MessagesSayBytesShowControlBytesEscapedAndNameTheMissingDriver) {
+  const RunResult wide = stockloc({"check-order", "1", "--location-filter", "ÁÉÍÓÚÇ"});
+  EXPECT_EQ(wide.status, 2);
+  EXPECT_THAT(wide.err, HasSubstr("is 12 bytes long (6 characters); location_filter is text 10 "
+                                  "(at most 10 bytes)"));
+
+  // An escape sequence in a list line never reaches the terminal as such.
+  const RunResult list =
+      stockloc({"check-order", "--orders", "-"}, with_input("\x1b[2J\x1b[31m\n1\n"));
+  EXPECT_EQ(list.status, 4);
+  EXPECT_EQ(list.out.find('\x1b'), std::string::npos) << list.out;
+  EXPECT_EQ(list.err.find('\x1b'), std::string::npos) << list.err;
+  EXPECT_THAT(list.out, HasSubstr("\\x1b[2J\\x1b[31m"));
+
+  const struct {
+    std::string driver;
+    std::string package;
+  } drivers[] = {
+      {"PostgreSQL Unicode Missing", "odbc-postgresql"},
+      {"MariaDB Missing", "odbc-mariadb"},
+      {"SQLite3 Missing", "libsqliteodbc"},
+  };
+  for (const auto& d : drivers) {
+    const RunResult r = stockloc({"check-order", "1", "--connect", "Driver=" + d.driver});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_THAT(r.err, HasSubstr("the ODBC driver \"" + d.driver +
+                                 "\" is not installed (Debian: "
+                                 "apt-get install " +
+                                 d.package + ")"));
+  }
+  const RunResult garbage = stockloc({"check-order", "1", "--connect", "garbage"});
+  EXPECT_EQ(garbage.status, 3);
+  EXPECT_THAT(garbage.err, HasSubstr("--connect takes a connection string, Key=value"));
+}
+
 }  // namespace
 }  // namespace stockloc::testing_host

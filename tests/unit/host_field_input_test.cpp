@@ -39,7 +39,7 @@ TEST(FieldInput, TextFitsByBytesAsValidUtf8WithoutControlCharacters) {
   } cases[] = {
       {"R01", 10, ""},
       {"ABCDEFGHIJ", 10, ""},
-      {"ABCDEFGHIJK", 10, "11 characters long"},
+      {"ABCDEFGHIJK", 10, "11 bytes long"},
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 10, ""},     // five "é": ten bytes
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9x", 10, "10"},  // eleven bytes
       {"R\xC3", 10, "UTF-8"},

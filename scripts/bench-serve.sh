@@ -112,41 +112,41 @@ ms() { awk -v t="$1" 'BEGIN { u = t; sub(/[a-z]+$/, "", u); f = t ~ /us$/ ? 0.00
 
 # One wrk run: a row of the report and of the CSV ($1 clients, $2 slow clients beside).
 measure() {
-  local clients=$1 slow=$2
-  local threads=$(( clients < 8 ? clients : 8 ))
-  local out="$work/wrk-$clients-$slow.txt"
-  local slow_pid=
-  if [[ $slow -gt 0 ]]; then
-    bench/serve/slow_clients.py "$serve_port" "$slow" $(( seconds + 4 )) >"$work/slow-$clients.txt" 2>&1 &
-    slow_pid=$!
-    sleep 2
-  fi
-  log "wrk: $clients clients, $slow slow clients beside"
-  EXPECTED=$expected EMPLOYEE=$employee wrk -t"$threads" -c"$clients" -d"${seconds}s" --timeout 10s --latency \
-    -s bench/serve/check_order.lua "http://127.0.0.1:$serve_port" >"$out" 2>&1 || true
-  [[ -z $slow_pid ]] || wait "$slow_pid" || true
-  rate=$(awk '/^Requests\/sec/ {print $2}' "$out")
-  p50=$(awk '$1 == "50%" {print $2}' "$out")
-  p99=$(awk '$1 == "99%" {print $2}' "$out")
-  socket=$(awk '/Socket errors/ {gsub(",", ""); print $4 + $6 + $8 + $10}' "$out")
-  timeouts=$(awk '/Socket errors/ {gsub(",", ""); print $10}' "$out")
-  read -r _ answers _ mismatches _ non200 < <(grep '^answers' "$out" || echo "answers 0 mismatches 0 non200 0")
-  echo "| $clients | ${rate%.*} | ${p50:--} | ${p99:--} | ${socket:-0}, $non200, ${timeouts:-0} | $mismatches of $answers |" >>"$report"
-  local csv=$work/serve.csv
-  [[ $slow -eq 0 ]] || csv=$work/serve-slow.csv
-  echo "$clients,$rate,$(ms "${p50:-0ms}"),$(ms "${p99:-0ms}"),$(( ${socket:-0} + non200 )),$mismatches,$answers" >>"$csv"
+    local clients=$1 slow=$2
+    local threads=$((clients < 8 ? clients : 8))
+    local out="$work/wrk-$clients-$slow.txt"
+    local slow_pid=
+    if [[ $slow -gt 0 ]]; then
+        bench/serve/slow_clients.py "$serve_port" "$slow" $((seconds + 4)) >"$work/slow-$clients.txt" 2>&1 &
+        slow_pid=$!
+        sleep 2
+    fi
+    log "wrk: $clients clients, $slow slow clients beside"
+    EXPECTED=$expected EMPLOYEE=$employee wrk -t"$threads" -c"$clients" -d"${seconds}s" --timeout 10s --latency \
+        -s bench/serve/check_order.lua "http://127.0.0.1:$serve_port" >"$out" 2>&1 || true
+    [[ -z $slow_pid ]] || wait "$slow_pid" || true
+    rate=$(awk '/^Requests\/sec/ {print $2}' "$out")
+    p50=$(awk '$1 == "50%" {print $2}' "$out")
+    p99=$(awk '$1 == "99%" {print $2}' "$out")
+    socket=$(awk '/Socket errors/ {gsub(",", ""); print $4 + $6 + $8 + $10}' "$out")
+    timeouts=$(awk '/Socket errors/ {gsub(",", ""); print $10}' "$out")
+    read -r _ answers _ mismatches _ non200 < <(grep '^answers' "$out" || echo "answers 0 mismatches 0 non200 0")
+    echo "| $clients | ${rate%.*} | ${p50:--} | ${p99:--} | ${socket:-0}, $non200, ${timeouts:-0} | $mismatches of $answers |" >>"$report"
+    local csv=$work/serve.csv
+    [[ $slow -eq 0 ]] || csv=$work/serve-slow.csv
+    echo "$clients,$rate,$(ms "${p50:-0ms}"),$(ms "${p99:-0ms}"),$((${socket:-0} + non200)),$mismatches,$answers" >>"$csv"
 }
 
 for clients in $clients_list; do measure "$clients" 0; done
 if [[ $slow_clients -gt 0 ]]; then
-  {
-    echo
-    echo "Beside $slow_clients slow clients (each sends the start of a head, then a byte a second):"
-    echo
-    echo "| clients | requests/s | p50 | p99 | errors (socket, non-200, timeouts) | answers unlike the serial answer |"
-    echo "|---|---|---|---|---|---|"
-  } >>"$report"
-  for clients in $clients_list; do measure "$clients" "$slow_clients"; done
+    {
+        echo
+        echo "Beside $slow_clients slow clients (each sends the start of a head, then a byte a second):"
+        echo
+        echo "| clients | requests/s | p50 | p99 | errors (socket, non-200, timeouts) | answers unlike the serial answer |"
+        echo "|---|---|---|---|---|---|"
+    } >>"$report"
+    for clients in $clients_list; do measure "$clients" "$slow_clients"; done
 fi
 
 # The same orders through the CLI's list, in one process.

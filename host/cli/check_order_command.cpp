@@ -50,8 +50,9 @@ const std::vector<OptionSpec> kListOptions = {
      "an order without reservations fails (exit status 1, and on the fail list) instead of "
      "answering 00000 with a note"},
     {"jobs", "N",
-     "check the list on N connections at once (default: the number of cores, at most what the "
-     "server accepts); the results keep the order of the list"},
+     "check the list on N connections at once (default: the number of cores, at most 8 on SQLite "
+     "without the statement cache, at most what the server accepts); the results keep the "
+     "order of the list"},
     {"rows", "FILE|-",
      "check a draft order: the reservations of FILE (- = standard input), one a line as CSV "
      "item,lot,location,quantity or as a JSON object with those members, in place of the "

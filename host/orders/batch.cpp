@@ -295,6 +295,12 @@ BatchOutcome run_batch(Session& session, const BatchSettings& settings,
 
 std::size_t default_jobs(const Connection& connection) {
   std::size_t jobs = std::max(1u, std::thread::hardware_concurrency());
+  // Measured (docs/performance.md, "The statement cache"): SQLite's batches gain nothing past
+  // 8 jobs when every statement is allocated and dropped afresh (the driver manager's lock of
+  // the process), and go on gaining with the statement cache.
+  constexpr std::size_t kFreshSqliteJobs = 8;
+  if (connection.engine() == db::Engine::sqlite && !connection.statement_cache())
+    jobs = std::min(jobs, kFreshSqliteJobs);
   if (const auto free = connection.free_connections())
     jobs = std::min(jobs, std::max<std::size_t>(1, *free));
   return jobs;

@@ -83,8 +83,9 @@ BatchOutcome run_batch(Session& session, const BatchSettings& settings,
                        const std::function<std::optional<BatchItem>()>& next,
                        const BatchSink& sink);
 
-// The default of --jobs: the number of cores, at most what the server of `connection` accepts
-// besides the connections it serves already.
+// The default of --jobs: the number of cores (at most 8 on SQLite without the statement
+// cache), at most what the server of `connection` accepts besides the connections it serves
+// already.
 std::size_t default_jobs(const Connection& connection);
 
 }  // namespace stockloc::host

@@ -66,15 +66,18 @@ void create_session_table(SQLHDBC dbc, Engine engine, std::string_view table) {
   try {
     for (std::size_t i = 1; i < statements.size(); ++i) execute(dbc, statements[i]);
     if (engine == Engine::postgresql) {
-      // A search_path that names pg_temp after the schema would leave the name to the shared
-      // table; the table's name must mean the session's own.
+      // The table's name must mean the session's own where the reads are made: a search_path
+      // that names pg_temp after the schema leaves the name to the shared table, and a pool
+      // that balances reads sends them to a server that does not hold the session's table.
       const Rows same =
           query(dbc, "SELECT to_regclass('" + std::string(table) + "') = to_regclass('" +
                          session_table_name(engine, table) + "')");
       if (same.size() != 1 || !same[0][0] || (*same[0][0] != "1" && *same[0][0] != "t"))
         throw Error("42P01", "the name " + std::string(table) +
-                                 " does not mean the session's own table on this connection "
-                                 "(its search_path names pg_temp after the schema)");
+                                 " does not mean the session's own table where this "
+                                 "connection reads (a pool that balances reads over other "
+                                 "servers, or a search_path that names pg_temp after the "
+                                 "schema)");
     }
   } catch (...) {
     drop_session_table(dbc, engine, table);

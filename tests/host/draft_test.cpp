@@ -126,8 +126,10 @@ std::vector<std::string> request_options(const db::SampleOrder& order) {
   return options;
 }
 
+// A pool that balances reads over standbys reads where the session's table is not.
 bool writable(TestEngine target) {
-  return target.reader != Reader::standby && target.reader != Reader::read_only;
+  return target.reader != Reader::standby && target.reader != Reader::read_only &&
+         target.reader != Reader::pool;
 }
 
 TEST_P(DraftTest, SampleOrdersAnswerAsStored) {
@@ -262,6 +264,7 @@ TEST_P(DraftTest, ASessionWithoutItsOwnTablesRefuses) {
   EXPECT_THAT(refused.err, HasSubstr("the draft is not checked"));
   EXPECT_THAT(refused.err,
               HasSubstr(GetParam().reader == Reader::standby ? "read-only server (a standby)"
+                        : GetParam().reader == Reader::pool  ? "a pool that balances reads"
                                                              : "lacks the TEMPORARY privilege"));
   // The stored order still answers from its stored rows.
   EXPECT_EQ(parse_json(check({"2"}).out)["return_code"], "00490");

@@ -167,6 +167,16 @@ int run_list(Session& session, std::optional<std::size_t> jobs, BatchSettings se
   settings.jobs = jobs ? *jobs : default_jobs(session.connection());
   if (options.total)
     settings.jobs = std::max<std::size_t>(1, std::min(settings.jobs, *options.total));
+  // An explicit --jobs is held to what the server accepts, as the default is: more
+  // connections than it takes would stop the whole batch ("too many clients").
+  if (jobs)
+    if (const auto free = session.connection().free_connections();
+        free && std::max<std::size_t>(1, *free) < settings.jobs) {
+      settings.jobs = std::max<std::size_t>(1, *free);
+      std::cerr << "stockloc: --jobs " << *jobs << ": the server accepts " << *free
+                << " more connection" << (*free == 1 ? "" : "s") << "; the list is checked on "
+                << settings.jobs << "\n";
+    }
   OrderTable table(std::cout, options, columns);
   const BatchOutcome outcome =
       run_batch(session, settings, next, [&](const BatchItem& item, const CallReport* report) {

@@ -53,7 +53,7 @@ OrderTable::OrderTable(std::ostream& out, const OrderTableOptions& options, Call
 
 void OrderTable::line(const std::string& text) {
   if (options_.quiet) return;
-  progress_.clear();
+  progress_.before_result();
   out_ << text << "\n";
   out_.flush();
 }

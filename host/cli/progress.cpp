@@ -16,6 +16,7 @@ constexpr auto kRedraw = std::chrono::milliseconds(100);
 Progress::Progress(std::optional<std::size_t> total, bool enabled)
     : total_(total),
       shown_(enabled && (!total || *total >= kLongList) && isatty(STDERR_FILENO)),
+      results_on_terminal_(isatty(STDOUT_FILENO) != 0),
       start_(std::chrono::steady_clock::now()) {}
 
 Progress::~Progress() { clear(); }
@@ -34,6 +35,10 @@ void Progress::clear() {
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
   drawn_ = false;
+}
+
+void Progress::before_result() {
+  if (results_on_terminal_) clear();
 }
 
 void Progress::draw() {

@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A list of `count` order numbers over the sample's orders 1 to 16, with a line that is not
 // an order number now and then.
@@ -147,6 +148,18 @@ class ServerLossTest : public BatchTest {
   std::unique_ptr<PrivateServer> server_;
   std::string connect_;
 };
+
+TEST_F(ServerLossTest, AnExplicitJobsAboveWhatTheServerAcceptsIsHeldToIt) {
+  // The private server's default max_connections (100) is below the 1000 asked for.
+  std::string list;
+  for (int i = 0; i < 300; ++i) list += std::to_string(i % 16 + 1) + "\n";
+  const RunResult r = list_run(list, {"--jobs", "1000", "--connect", connect_});
+  EXPECT_EQ(r.status, 1) << r.err;  // the sample's failing orders: every order checked
+  EXPECT_EQ(results(r.out).size(), 300u);
+  EXPECT_THAT(r.err, HasSubstr("--jobs 1000: the server accepts "));
+  EXPECT_THAT(r.err, HasSubstr("; the list is checked on "));
+  EXPECT_THAT(r.err, Not(HasSubstr("too many clients")));
+}
 
 // One test for both, one after the other: they stop and start the same server.
 TEST_F(ServerLossTest, ARestartIsReconnectedAndAServerThatStaysAwayEndsTheBatch) {

@@ -359,5 +359,25 @@ TEST_F(ScriptTest, MessagesSayBytesShowControlBytesEscapedAndNameTheMissingDrive
   EXPECT_THAT(garbage.err, HasSubstr("--connect takes a connection string, Key=value"));
 }
 
+TEST_F(ScriptTest, TheProgressBarStaysWhileResultsGoElsewhere) {
+  std::string list;
+  for (int i = 0; i < 2000; ++i) list += std::to_string(i % 16 + 1) + "\n";
+  const fs::path file = home() / "orders.txt";
+  std::ofstream(file) << list;
+  // Standard error on a terminal, the results into a pipe: the bar is redrawn in place and
+  // taken away once, at the end, never before each result.
+  const RunResult r =
+      stockloc({"check-order", "--orders", file.string(), "--json"}, with_input("", true));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(parse_json_lines(r.out).size(), 2001u);
+  EXPECT_THAT(r.err, HasSubstr("2000/2000"));
+  std::size_t clears = 0;
+  for (std::size_t at = r.err.find("\r\x1b[K"); at != std::string::npos;
+       at = r.err.find("\r\x1b[K", at + 1))
+    ++clears;
+  EXPECT_LE(clears, 1u) << "the bar was taken away " << clears << " times";
+  EXPECT_EQ(r.out.find('\r'), std::string::npos);  // nothing of the bar among the results
+}
+
 }  // namespace
 }  // namespace stockloc::testing_host

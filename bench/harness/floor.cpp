@@ -57,6 +57,18 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The statement option `n` (0-based) of `s` as the protocol sets it: the static cursor first
+// when the statement has two (db_kind "SQLSERVER"), then no row limit (SQL_MAX_ROWS 0).
+void set_option(SQLHSTMT h, const interposer::RecordedStatement& s, std::size_t n) {
+  std::size_t options = 0;
+  for (const interposer::CallResult& call : s.calls)
+    options += call.function == OdbcFunction::set_stmt_option ? 1 : 0;
+  if (options == 2 && n == 0)
+    must(SQLSetStmtOption(h, SQL_CURSOR_TYPE, SQL_CURSOR_STATIC), "SQLSetStmtOption");
+  else
+    must(SQLSetStmtOption(h, SQL_MAX_ROWS, 0), "SQLSetStmtOption");
+}
+
 }  // namespace
 
 PreparedStatements::~PreparedStatements() {
@@ -68,9 +80,9 @@ SQLHSTMT PreparedStatements::get(const interposer::RecordedStatement& s) {
   if (found != prepared_.end()) return found->second;
   SQLHSTMT h = SQL_NULL_HSTMT;
   must(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), "SQLAllocHandle");
+  std::size_t option = 0;
   for (const interposer::CallResult& call : s.calls)
-    if (call.function == OdbcFunction::set_stmt_option)
-      must(SQLSetStmtOption(h, SQL_CURSOR_TYPE, SQL_CURSOR_STATIC), "SQLSetStmtOption");
+    if (call.function == OdbcFunction::set_stmt_option) set_option(h, s, option++);
   must(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.text.c_str())), SQL_NTS),
        "SQLPrepare");
   prepared_.emplace(s.text, h);
@@ -81,7 +93,7 @@ void replay(SQLHDBC dbc, const std::vector<interposer::RecordedStatement>& state
   Buffers b;
   for (const interposer::RecordedStatement& s : statements) {
     SQLHSTMT h = SQL_NULL_HSTMT;
-    std::size_t column = 0;
+    std::size_t column = 0, option = 0;
     bool bound = false;
     for (const interposer::CallResult& call : s.calls) {
       switch (call.function) {
@@ -89,7 +101,7 @@ void replay(SQLHDBC dbc, const std::vector<interposer::RecordedStatement>& state
           must(SQLAllocStmt(dbc, &h), "SQLAllocStmt");
           break;
         case OdbcFunction::set_stmt_option:
-          must(SQLSetStmtOption(h, SQL_CURSOR_TYPE, SQL_CURSOR_STATIC), "SQLSetStmtOption");
+          set_option(h, s, option++);
           break;
         case OdbcFunction::bind_parameter:
           if (!bound) bind_values(h, s, b);  // every value at the first binding

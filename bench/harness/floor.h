@@ -1,7 +1,9 @@
 // The floor of a call, measured side by side: the statements a call sent, recorded by the
 // interposer with their values and the rows they fetched, replayed through the same ODBC
 // functions on the same connection without the components, alternating with the real call.
-// The ratio real / replay is what the components add to the statements they must send.
+// The ratio real / replay is what the components add to the statements they must send. The
+// replay sets the statement options the protocol set (no row limit; the static cursor where
+// the call's db_kind asks for it).
 //
 // A second replay prepares each distinct text once per connection (SQLPrepare, then
 // SQLExecute per statement) on a connection of its own, to show what preparing would save;

@@ -379,5 +379,28 @@ TEST_F(ScriptTest, TheProgressBarStaysWhileResultsGoElsewhere) {
   EXPECT_EQ(r.out.find('\r'), std::string::npos);  // nothing of the bar among the results
 }
 
+TEST_F(ScriptTest, ABatchStoppedWithSigtermLeavesItsFailList) {
+  ASSERT_EQ(stockloc({"db", "init"}).status, 0);
+  const fs::path fails = home() / "fails.txt";
+  const fs::path input = home() / "input";
+  ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+  // The list stays open (more may come), two failing orders have been answered: SIGTERM.
+  const std::string script =
+      "\"$0\" check-order --orders - --quiet --fail-list \"$1\" < \"$2\" & pid=$!\n"
+      "exec 3> \"$2\"\n"
+      "printf '2\\n1\\n2\\n' >&3\n"
+      "for i in $(seq 600); do\n"
+      "  [ -f \"$1\" ] && [ $(wc -l < \"$1\") -ge 2 ] && break\n"
+      "  sleep 0.05\n"
+      "done\n"
+      "kill -TERM $pid\n"
+      "wait $pid\n"
+      "echo $?\n";
+  const RunResult r = run({"/bin/bash", "-c", script, STOCKLOC_EXE, fails.string(), input.string()},
+                          with_environment({{"STOCKLOC_HOME", home().string()}}));
+  EXPECT_EQ(r.out, "143\n") << r.err;  // ended by the signal, as a stopped batch is
+  EXPECT_EQ(file_text(fails), "0000000002\n0000000002\n");
+}
+
 }  // namespace
 }  // namespace stockloc::testing_host

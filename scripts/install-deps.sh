@@ -7,7 +7,8 @@
 #                                   MariaDB servers and drivers, the test and benchmark
 #                                   libraries, clang (fuzzing, formatting), shellcheck and shfmt
 #                                   (the scripts' style), valgrind, gnuplot,
-#                                   nftables (a Galera node cut off)
+#                                   nftables (a Galera node cut off), Patroni, etcd, HAProxy,
+#                                   PgBouncer
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,7 @@ packages=(
 if [ "${1:-test}" != main ]; then
     packages+=(
         odbc-postgresql odbc-mariadb postgresql mariadb-server galera-4 rsync pgpool2 nftables
+        patroni etcd-server haproxy pgbouncer curl
         libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
         sqlite3 libsqlite3-dev libpq-dev
         gnuplot-nox valgrind clang libclang-rt-14-dev clang-format shellcheck shfmt

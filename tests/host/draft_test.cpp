@@ -126,10 +126,14 @@ std::vector<std::string> request_options(const db::SampleOrder& order) {
   return options;
 }
 
-// A pool that balances reads over standbys reads where the session's table is not.
+// A standby (reached directly or through HAProxy's replica port of Patroni), a pool that
+// balances reads over standbys (it reads where the session's table is not) and a role without
+// TEMPORARY cannot hold a draft.
+bool on_standby(TestEngine target) {
+  return target.reader == Reader::standby || target.reader == Reader::patroni;
+}
 bool writable(TestEngine target) {
-  return target.reader != Reader::standby && target.reader != Reader::read_only &&
-         target.reader != Reader::pool;
+  return !on_standby(target) && target.reader != Reader::read_only && target.reader != Reader::pool;
 }
 
 TEST_P(DraftTest, SampleOrdersAnswerAsStored) {
@@ -263,9 +267,9 @@ TEST_P(DraftTest, ASessionWithoutItsOwnTablesRefuses) {
   EXPECT_EQ(refused.out, "");
   EXPECT_THAT(refused.err, HasSubstr("the draft is not checked"));
   EXPECT_THAT(refused.err,
-              HasSubstr(GetParam().reader == Reader::standby ? "read-only server (a standby)"
-                        : GetParam().reader == Reader::pool  ? "a pool that balances reads"
-                                                             : "lacks the TEMPORARY privilege"));
+              HasSubstr(on_standby(GetParam())              ? "read-only server (a standby)"
+                        : GetParam().reader == Reader::pool ? "a pool that balances reads"
+                                                            : "lacks the TEMPORARY privilege"));
   // The stored order still answers from its stored rows.
   EXPECT_EQ(parse_json(check({"2"}).out)["return_code"], "00490");
 }

@@ -11,6 +11,7 @@
 
 #include "common/outside_calls.h"
 #include "common/statement.h"
+#include "tests/faults/fake_odbc/fake_caller.h"
 #include "tests/faults/fake_odbc/fake_odbc.h"
 
 namespace stockloc {
@@ -18,19 +19,7 @@ namespace {
 
 using fake::Call;
 
-// The caller's six context fields.
-struct Caller {
-  Text<5> return_code{"00000"};
-  Text<2> company{"01"};
-  Text<8> unit{"NORTE"};
-  Text<15> db_kind;
-  SQLHENV env = fake::env_handle();
-  SQLHDBC conn = fake::conn_handle();
-
-  ContextParams params() {
-    return {return_code.data(), company.data(), unit.data(), db_kind.data(), &env, &conn};
-  }
-};
+using fake::Caller;
 
 class Protocol : public ::testing::Test {
  protected:

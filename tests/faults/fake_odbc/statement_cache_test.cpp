@@ -12,6 +12,7 @@
 
 #include "common/statement.h"
 #include "stockloc_statement_cache.h"
+#include "tests/faults/fake_odbc/fake_caller.h"
 #include "tests/faults/fake_odbc/fake_odbc.h"
 
 namespace stockloc {
@@ -19,18 +20,7 @@ namespace {
 
 using fake::Call;
 
-struct Caller {
-  Text<5> return_code{"00000"};
-  Text<2> company{"01"};
-  Text<8> unit{"NORTE"};
-  Text<15> db_kind;
-  SQLHENV env = fake::env_handle();
-  SQLHDBC conn = fake::conn_handle();
-
-  ContextParams params() {
-    return {return_code.data(), company.data(), unit.data(), db_kind.data(), &env, &conn};
-  }
-};
+using fake::Caller;
 
 class StatementCache : public ::testing::Test {
  protected:

@@ -69,7 +69,9 @@ void drop_schema(SQLHDBC dbc, Engine engine);
 // no other connection and is gone when the connection closes.
 //   session_table_statements  those statements, the table's first
 //   create_session_table      runs them; on PostgreSQL also makes sure that the table's name
-//                             means the session's own (a search_path may name pg_temp last);
+//                             means the session's own to a read on the connection (a
+//                             search_path may name pg_temp last; a pool may send reads to a
+//                             standby, where the table is not: both 42P01);
 //                             throws Error where the session cannot make it (a standby: 25006;
 //                             a role without TEMPORARY: 42501; MariaDB without CREATE
 //                             TEMPORARY TABLES: 42000 native 1044), leaving nothing behind

@@ -72,7 +72,13 @@ void create_session_table(SQLHDBC dbc, Engine engine, std::string_view table) {
       const Rows same =
           query(dbc, "SELECT to_regclass('" + std::string(table) + "') = to_regclass('" +
                          session_table_name(engine, table) + "')");
-      if (same.size() != 1 || !same[0][0] || (*same[0][0] != "1" && *same[0][0] != "t"))
+      // No answer: the read ran where the session's table is not (a pool such as pgpool-II
+      // that sends reads to a standby), and so would the entries' reads.
+      if (same.size() != 1 || !same[0][0])
+        throw Error("42P01",
+                    "a read on this connection does not see the session's own table (a pool "
+                    "such as pgpool-II sends reads to another server)");
+      if (*same[0][0] != "1" && *same[0][0] != "t")
         throw Error("42P01", "the name " + std::string(table) +
                                  " does not mean the session's own table where this "
                                  "connection reads (a pool that balances reads over other "

@@ -266,10 +266,11 @@ TEST_P(DraftTest, ASessionWithoutItsOwnTablesRefuses) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.out, "");
   EXPECT_THAT(refused.err, HasSubstr("the draft is not checked"));
-  EXPECT_THAT(refused.err,
-              HasSubstr(on_standby(GetParam())              ? "read-only server (a standby)"
-                        : GetParam().reader == Reader::pool ? "a pool that balances reads"
-                                                            : "lacks the TEMPORARY privilege"));
+  const char* reason = on_standby(GetParam()) ? "read-only server (a standby)"
+                       : GetParam().reader == Reader::pool
+                           ? "does not see the session's own table (a pool"
+                           : "lacks the TEMPORARY privilege";
+  EXPECT_THAT(refused.err, HasSubstr(reason));
   // The stored order still answers from its stored rows.
   EXPECT_EQ(parse_json(check({"2"}).out)["return_code"], "00490");
 }

@@ -168,9 +168,10 @@ int run_list(Session& session, std::optional<std::size_t> jobs, BatchSettings se
   if (options.total)
     settings.jobs = std::max<std::size_t>(1, std::min(settings.jobs, *options.total));
   // An explicit --jobs is held to what the server accepts, as the default is: more
-  // connections than it takes would stop the whole batch ("too many clients").
-  if (jobs)
-    if (const auto free = session.connection().free_connections();
+  // connections than it takes would stop the whole batch ("too many clients"). Asked on a
+  // connection of its own, closed before the batch opens its own.
+  if (jobs && settings.jobs > 1)
+    if (const auto free = session.connect()->free_connections();
         free && std::max<std::size_t>(1, *free) < settings.jobs) {
       settings.jobs = std::max<std::size_t>(1, *free);
       std::cerr << "stockloc: --jobs " << *jobs << ": the server accepts " << *free

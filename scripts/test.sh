@@ -14,10 +14,10 @@
 # scripts/galera-cluster.sh (25061-25063, 25571-25573, 25581-25583, 25591-25593) and
 # scripts/pg-cluster.sh (25441-25443, 25998, 25999) and scripts/patroni-cluster.sh (25451,
 # 25452, 25455, 25456, 25479, 25480, on 127.0.0.2-4 where they are the members'): by default
-# in the thousand of
-# STOCKLOC_PG_PORT, below the range of ports the kernel hands to outgoing connections, and
-# STOCKLOC_PG_SPARE_PORT (25434, in the same thousand) for the private server that the batch
-# tests of the host stop and start themselves. The clusters come up while the build runs.
+# in the thousand of STOCKLOC_PG_PORT, below the range of ports the kernel hands to outgoing
+# connections, and STOCKLOC_PG_SPARE_PORT (25434, and 25435 after it, in the same thousand)
+# for the private servers that the batch tests of the host stop and start themselves. The
+# clusters come up while the build runs.
 # Arguments go to ctest. Then, with the servers still up: the whole suite again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer
 # (on a server of its own, STOCKLOC_TSAN_PG_PORT), a short run of every fuzz target, and

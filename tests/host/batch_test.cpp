@@ -94,12 +94,13 @@ TEST_F(BatchTest, BadJobsAreRefused) {
               HasSubstr("--timeout: \"0\" is not a whole number from 1"));
 }
 
-// A private PostgreSQL server that a test may stop and start.
+// A private PostgreSQL server that a test may stop and start, on STOCKLOC_TEST_PG_SPARE_PORT
+// plus `offset`: tests that run at the same time take servers of their own.
 class PrivateServer {
  public:
-  PrivateServer() {
+  explicit PrivateServer(int offset) {
     const char* port = std::getenv("STOCKLOC_TEST_PG_SPARE_PORT");
-    if (port) port_ = port;
+    if (port) port_ = std::to_string(std::stoi(port) + offset);
     // A folder the server's own user may enter.
     std::string pattern = "/tmp/stockloc-pg-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -133,7 +134,7 @@ class ServerLossTest : public BatchTest {
  protected:
   void SetUp() override {
     BatchTest::SetUp();
-    server_ = std::make_unique<PrivateServer>();
+    server_ = std::make_unique<PrivateServer>(spare_port_offset());
     if (!server_->available()) GTEST_SKIP() << "STOCKLOC_TEST_PG_SPARE_PORT is not set";
     server_->start();
     connect_ = server_->connection_string();
@@ -145,11 +146,20 @@ class ServerLossTest : public BatchTest {
     BatchTest::TearDown();
   }
 
+  // Which spare port the fixture's server takes.
+  virtual int spare_port_offset() const { return 0; }
+
   std::unique_ptr<PrivateServer> server_;
   std::string connect_;
 };
 
-TEST_F(ServerLossTest, AnExplicitJobsAboveWhatTheServerAcceptsIsHeldToIt) {
+// On a server of its own, beside the restart test's.
+class JobsCapTest : public ServerLossTest {
+ protected:
+  int spare_port_offset() const override { return 1; }
+};
+
+TEST_F(JobsCapTest, AnExplicitJobsAboveWhatTheServerAcceptsIsHeldToIt) {
   // The private server's default max_connections (100) is below the 1000 asked for.
   std::string list;
   for (int i = 0; i < 300; ++i) list += std::to_string(i % 16 + 1) + "\n";

@@ -38,12 +38,13 @@ std::string check_order(const std::string& order) {
 }
 
 // One request on a connection of its own; its answer (status 0 when none came).
-RawAnswer ask(int port, const std::string& bytes, const std::string& source = "127.0.0.1") {
+RawAnswer ask(int port, const std::string& bytes, const std::string& source = "127.0.0.1",
+              std::chrono::seconds wait = kWait) {
   const int socket = connect_to(port, source);
   if (socket < 0) return {};
   RawAnswer answer;
   if (send_all(socket, bytes))
-    answer = read_answer(socket, kWait, bytes.rfind("HEAD ", 0) == 0).value_or(RawAnswer{});
+    answer = read_answer(socket, wait, bytes.rfind("HEAD ", 0) == 0).value_or(RawAnswer{});
   close(socket);
   return answer;
 }
@@ -475,14 +476,20 @@ TEST_F(HostileTest, AProblemShowsEveryByteOfTheField) {
 // service drains, every request taken before the signal is answered in full, a request after
 // it 503 or nothing at all; the service exits 0.
 TEST_P(HostileEngineTest, StopUnderLoadLosesNothingInWork) {
-  auto service = start({"--connections", "2", "--max-orders", "4000"});
+  // The clients' requests wait for the list's connections as long as the list runs, however
+  // slow the machine.
+  auto service = start({"--connections", "2", "--max-orders", "4000", "--queue-time", "600",
+                        "--request-time", "600"});
   const int port = service->port();
   json list = {{"order_numbers", json::array()}};
   for (int i = 0; i < 4000; ++i) list["order_numbers"].push_back(std::to_string(i % 16 + 1));
   RawAnswer long_answer;
   std::thread long_request([&] {
-    long_answer = ask(port, request("POST", "/v1/check-orders", {kHost, kJson}, list.dump()));
+    long_answer = ask(port, request("POST", "/v1/check-orders", {kHost, kJson}, list.dump()),
+                      "127.0.0.1", 600s);
   });
+  // The list taken before any other request: the only one in flight.
+  ASSERT_GE(metric_reaching(port, "stockloc_http_requests_in_flight", 1), 1);
 
   std::atomic<bool> stopped{false};
   std::atomic<std::size_t> answered{0};
@@ -516,7 +523,7 @@ TEST_P(HostileEngineTest, StopUnderLoadLosesNothingInWork) {
       }
     });
 
-  // The list in work: the pool's connections leased.
+  // The list in work: the pool's connections leased by it.
   ASSERT_GE(metric_reaching(port, "stockloc_pool_connections{state=\"in_use\"}", 2), 2);
   ASSERT_EQ(kill(service->pid(), SIGTERM), 0);
   RawAnswer ready;

@@ -83,7 +83,8 @@ TEST(OpenApi, EveryRouteDescribesTheMembersItAccepts) {
 TEST(OpenApi, EveryOperationHasAnIdOfItsOwn) {
   std::set<std::string> ids;
   std::size_t operations = 0;
-  for (const auto& [path, item] : description()["paths"].items())
+  const json document = description();
+  for (const auto& [path, item] : document["paths"].items())
     for (const auto& [method, operation] : item.items()) {
       ++operations;
       ASSERT_TRUE(operation.contains("operationId")) << method << " " << path;

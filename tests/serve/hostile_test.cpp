@@ -278,7 +278,9 @@ TEST_F(HostileTest, BodiesAboveTheLimitAreRefusedWithoutBeingKept) {
     });
   for (std::thread& sender : senders) sender.join();
   EXPECT_EQ(refused, 8u);
-  EXPECT_LT(resident_bytes(service->pid()), before + (32u << 20));
+  // Kept, the bodies would hold 512 MiB; the bound leaves room for what a sanitizer's
+  // quarantine keeps of the buffers freed meanwhile.
+  EXPECT_LT(resident_bytes(service->pid()), before + (128u << 20));
 
   // A chunked body within the limit is taken.
   const std::string body = json{{"order_number", "2"}}.dump();

@@ -528,14 +528,19 @@ TEST_P(HostileEngineTest, StopUnderLoadLosesNothingInWork) {
   // The list in work: the pool's connections leased by it.
   ASSERT_GE(metric_reaching(port, "stockloc_pool_connections{state=\"in_use\"}", 2), 2);
   ASSERT_EQ(kill(service->pid(), SIGTERM), 0);
+  // Until the signal is taken /readyz may also answer 503 "unavailable": the list holds every
+  // connection of the pool.
+  const auto status_of = [](const RawAnswer& answer) {
+    return json::parse(answer.body.empty() ? "{}" : answer.body).value("status", "");
+  };
   RawAnswer ready;
-  for (int tries = 0; tries < 200 && ready.status != 503; ++tries) {
+  for (int tries = 0; tries < 1000 && status_of(ready) != "stopping"; ++tries) {
     ready = ask(port, request("GET", "/readyz", {kHost}));
-    if (ready.status != 503) std::this_thread::sleep_for(10ms);
+    if (status_of(ready) != "stopping") std::this_thread::sleep_for(10ms);
   }
   stopped = true;
   EXPECT_EQ(ready.status, 503);
-  EXPECT_EQ(json::parse(ready.body.empty() ? "{}" : ready.body).value("status", ""), "stopping");
+  EXPECT_EQ(status_of(ready), "stopping");
   long_request.join();
   for (std::thread& client : clients) client.join();
   ASSERT_EQ(long_answer.status, 200) << long_answer.body;

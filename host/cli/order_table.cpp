@@ -31,7 +31,7 @@ constexpr std::size_t kNamedFailures = 10;
 const FieldSpec& rsvcheck_field(std::string_view name) {
   const auto fields = kRsvcheckEntry.fields;
   return *std::find_if(fields.begin(), fields.end(),
-                       [&](const FieldSpec& spec) { return spec.name == name; });
+                       [&](const FieldSpec& described) { return described.name == name; });
 }
 
 }  // namespace
@@ -83,10 +83,11 @@ std::string OrderTable::marker(const CallReport& report) const {
   for (const auto& [field, value] : report.inputs) {
     if (!request_field(field)) continue;
     // A value not entered is the field's default.
-    const FieldSpec& spec = rsvcheck_field(field);
+    const FieldSpec& described = rsvcheck_field(field);
     const std::string list = columns_.input(field);
-    if ((value.empty() ? spec.fallback : value) == (list.empty() ? spec.fallback : list)) continue;
-    options += (options.empty() ? "--" : " --") + std::string(spec.option) + " " + value;
+    if ((value.empty() ? described.fallback : value) == (list.empty() ? described.fallback : list))
+      continue;
+    options += (options.empty() ? "--" : " --") + std::string(described.option) + " " + value;
   }
   return options;
 }

@@ -30,9 +30,10 @@ CallReport not_caught_up(Session& session, const Connection& connection, FieldRe
 }  // namespace
 
 bool request_field(std::string_view field) {
-  for (const FieldSpec& spec : kRsvcheckEntry.fields)
-    if (spec.name == field)
-      return !spec.option.empty() && field != "company" && field != "unit" && field != "db_kind";
+  for (const FieldSpec& described : kRsvcheckEntry.fields)
+    if (described.name == field)
+      return !described.option.empty() && field != "company" && field != "unit" &&
+             field != "db_kind";
   return false;
 }
 

@@ -33,6 +33,9 @@ Engine detect_engine(SQLHDBC dbc);
 // PAD_CHAR_TO_FULL_LENGTH is added to the session's sql_mode, so CHAR values come back at full
 // width. Nothing on PostgreSQL.
 void configure_session(SQLHDBC dbc, Engine engine);
+// Its statements, in order (for a program that sets up the same session through the engine's
+// own client library).
+std::vector<std::string> configure_statements(Engine engine);
 
 // Settings that make a large database faster to read, a host's choice (the entries answer the
 // same without them); the project's hosts (the CLI, the tests, the benchmark) set them. SQLite:
@@ -40,6 +43,7 @@ void configure_session(SQLHDBC dbc, Engine engine);
 // 64 MiB (cache_size, per connection) in place of 2 MiB. At a million stock rows they make the
 // calls up to 4x faster (docs/performance.md). Nothing on the others.
 void tune_session(SQLHDBC dbc, Engine engine);
+std::vector<std::string> tune_statements(Engine engine);
 
 // The process-wide part of those settings, made once before the first connection (Connection
 // calls it). SQLite keeps no count of the memory it allocates (SQLITE_CONFIG_MEMSTATUS off):

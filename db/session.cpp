@@ -2,37 +2,45 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "db/loader.h"
 
 namespace stockloc::db {
 
-void configure_session(SQLHDBC dbc, Engine engine) {
+std::vector<std::string> configure_statements(Engine engine) {
   switch (engine) {
     case Engine::sqlite:
-      // Like PostgreSQL and a binary collation on MariaDB: 'a%' does not match "A1".
-      execute(dbc, "PRAGMA case_sensitive_like = ON");
-      // SQLite 3.40 joins a padded code to an unpadded one of a COLLATE RTRIM column wrongly
-      // through an index it builds for one statement ('AB   ' and 'AB' join to no row), which a
-      // file filled by other tools can hold. The schema's indexes serve every statement
-      // without it (tests/plans).
-      execute(dbc, "PRAGMA automatic_index = OFF");
-      break;
+      return {// Like PostgreSQL and a binary collation on MariaDB: 'a%' does not match "A1".
+              "PRAGMA case_sensitive_like = ON",
+              // SQLite 3.40 joins a padded code to an unpadded one of a COLLATE RTRIM column
+              // wrongly through an index it builds for one statement ('AB   ' and 'AB' join to
+              // no row), which a file filled by other tools can hold. The schema's indexes
+              // serve every statement without it (tests/plans).
+              "PRAGMA automatic_index = OFF"};
     case Engine::mariadb:
       // CHAR values at full width, so that LIKE sees the padding as the others do.
-      execute(dbc,
-              "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), "
-              "'PAD_CHAR_TO_FULL_LENGTH')");
-      break;
+      return {
+          "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), "
+          "'PAD_CHAR_TO_FULL_LENGTH')"};
     case Engine::postgresql:
       break;
   }
+  return {};
+}
+
+std::vector<std::string> tune_statements(Engine engine) {
+  if (engine != Engine::sqlite) return {};
+  return {"PRAGMA mmap_size = 1073741824", "PRAGMA cache_size = -65536"};
+}
+
+void configure_session(SQLHDBC dbc, Engine engine) {
+  for (const std::string& sql : configure_statements(engine)) execute(dbc, sql);
 }
 
 void tune_session(SQLHDBC dbc, Engine engine) {
-  if (engine != Engine::sqlite) return;
-  execute(dbc, "PRAGMA mmap_size = 1073741824");
-  execute(dbc, "PRAGMA cache_size = -65536");
+  for (const std::string& sql : tune_statements(engine)) execute(dbc, sql);
 }
 
 void tune_process() {

@@ -89,6 +89,40 @@ SQLHSTMT PreparedStatements::get(const interposer::RecordedStatement& s) {
   return h;
 }
 
+CachedStatements::~CachedStatements() {
+  for (auto& [text, h] : kept_) SQLFreeStmt(h, SQL_DROP);
+}
+
+SQLHSTMT CachedStatements::take(const interposer::RecordedStatement& s) {
+  auto found = kept_.find(s.text);
+  if (found != kept_.end()) {
+    SQLULEN timeout = 0;
+    if (SQLGetConnectAttr(dbc_, SQL_ATTR_QUERY_TIMEOUT, &timeout, 0, nullptr) == SQL_SUCCESS)
+      must(SQLSetStmtOption(found->second, SQL_QUERY_TIMEOUT, timeout), "SQLSetStmtOption");
+    return found->second;
+  }
+  SQLHSTMT h = SQL_NULL_HSTMT;
+  must(SQLAllocStmt(dbc_, &h), "SQLAllocStmt");
+  // The options of a first use, as recorded before its SQLPrepare; a record of a later use
+  // shows none, and the protocol then set no row limit alone (the static cursor is for
+  // db_kind SQLSERVER, which the benchmark does not run).
+  std::size_t options = 0;
+  for (const interposer::CallResult& call : s.calls) {
+    if (call.function == OdbcFunction::prepare) break;
+    options += call.function == OdbcFunction::set_stmt_option ? 1 : 0;
+  }
+  const bool first_use = std::any_of(s.calls.begin(), s.calls.end(), [](const auto& call) {
+    return call.function == OdbcFunction::prepare;
+  });
+  if (first_use && options == 2)
+    must(SQLSetStmtOption(h, SQL_CURSOR_TYPE, SQL_CURSOR_STATIC), "SQLSetStmtOption");
+  must(SQLSetStmtOption(h, SQL_MAX_ROWS, 0), "SQLSetStmtOption");
+  must(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.text.c_str())), SQL_NTS),
+       "SQLPrepare");
+  kept_.emplace(s.text, h);
+  return h;
+}
+
 void replay(SQLHDBC dbc, const std::vector<interposer::RecordedStatement>& statements) {
   Buffers b;
   for (const interposer::RecordedStatement& s : statements) {
@@ -147,23 +181,79 @@ void replay_prepared(PreparedStatements& prepared,
   }
 }
 
-FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepared, double seconds,
-                           std::size_t min_calls, std::size_t distinct) {
-  std::vector<std::vector<interposer::RecordedStatement>> recorded(distinct);
+void replay_cached(CachedStatements& cached,
+                   const std::vector<interposer::RecordedStatement>& statements) {
+  Buffers b;
+  for (const interposer::RecordedStatement& s : statements) {
+    if (s.text.empty()) continue;
+    SQLHSTMT h = cached.take(s);
+    bind_values(h, s, b);
+    must(SQLExecute(h), "SQLExecute");
+    std::size_t column = 0;
+    for (const interposer::CallResult& call : s.calls) {
+      if (call.function == OdbcFunction::bind_col) bind_column(h, ++column, b);
+      if (call.function == OdbcFunction::fetch) must(SQLFetch(h), "SQLFetch");
+    }
+    for (const int option : {SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS})
+      must(SQLFreeStmt(h, static_cast<SQLUSMALLINT>(option)), "SQLFreeStmt");
+  }
+}
+
+namespace {
+
+std::vector<interposer::RecordedStatement> recorded_call(const Case& c, std::size_t n) {
+  take_recorded_statements();
+  set_odbc_recording(true);
+  c.run(n);
+  set_odbc_recording(false);
+  return take_recorded_statements();
+}
+
+std::vector<const interposer::RecordedStatement*> executed(
+    const std::vector<interposer::RecordedStatement>& statements) {
+  std::vector<const interposer::RecordedStatement*> out;
+  for (const interposer::RecordedStatement& s : statements)
+    if (!s.text.empty()) out.push_back(&s);
+  return out;
+}
+
+// Both paths send the same statements with the same values and read the same rows.
+void check_same_statements(const Case& c,
+                           const std::vector<interposer::RecordedStatement>& on_fresh,
+                           const std::vector<interposer::RecordedStatement>& on_cached) {
+  const auto fresh = executed(on_fresh), cached = executed(on_cached);
+  bool same = fresh.size() == cached.size();
+  for (std::size_t i = 0; same && i < fresh.size(); ++i) {
+    same = fresh[i]->text == cached[i]->text && fresh[i]->rows == cached[i]->rows &&
+           fresh[i]->values.size() == cached[i]->values.size();
+    for (std::size_t v = 0; same && v < fresh[i]->values.size(); ++v)
+      same = fresh[i]->values[v].value == cached[i]->values[v].value;
+  }
+  if (!same)
+    throw std::runtime_error(c.entry + " " + c.function +
+                             " sent other statements on the cached path than on the fresh one");
+}
+
+}  // namespace
+
+FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepared,
+                           const CachedPath* cached, double seconds, std::size_t min_calls,
+                           std::size_t distinct) {
+  std::vector<std::vector<interposer::RecordedStatement>> recorded(distinct), recorded_cached;
   double statements = 0;
   for (std::size_t n = 0; n < distinct; ++n) {
-    take_recorded_statements();
-    set_odbc_recording(true);
-    c.run(n);
-    set_odbc_recording(false);
-    recorded[n] = take_recorded_statements();
-    for (const auto& s : recorded[n]) statements += s.text.empty() ? 0 : 1;
+    recorded[n] = recorded_call(c, n);
+    statements += static_cast<double>(executed(recorded[n]).size());
+    if (!cached) continue;
+    recorded_cached.push_back(recorded_call(cached->call, n));
+    check_same_statements(c, recorded[n], recorded_cached.back());
   }
   for (std::size_t n = 0; n < distinct; ++n) {  // warm: every statement prepared once
     replay(dbc, recorded[n]);
     replay_prepared(prepared, recorded[n]);
+    if (cached) replay_cached(cached->replay, recorded_cached[n]);
   }
-  std::vector<double> real, bare, prep;
+  std::vector<double> real, bare, prep, cached_real, cached_bare;
   const std::uint64_t budget = static_cast<std::uint64_t>(seconds * 1e9);
   const std::uint64_t begin = monotonic_ns();
   // The three run in turn on the same keys, each first as often as the others: the first
@@ -176,16 +266,24 @@ FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepa
   for (std::size_t i = 0; i < min_calls || monotonic_ns() - begin < budget; ++i) {
     const std::size_t n = i % distinct;
     c.prepare(n);
-    for (std::size_t k = 0; k < 3; ++k) {
-      switch ((i + k) % 3) {
+    if (cached) cached->call.prepare(n);
+    const std::size_t kinds = cached ? 5 : 3;
+    for (std::size_t k = 0; k < kinds; ++k) {
+      switch ((i + k) % kinds) {
         case 0:
           real.push_back(timed([&] { c.call(); }));
           break;
         case 1:
           bare.push_back(timed([&] { replay(dbc, recorded[n]); }));
           break;
-        default:
+        case 2:
           prep.push_back(timed([&] { replay_prepared(prepared, recorded[n]); }));
+          break;
+        case 3:
+          cached_real.push_back(timed([&] { cached->call.call(); }));
+          break;
+        default:
+          cached_bare.push_back(timed([&] { replay_cached(cached->replay, recorded_cached[n]); }));
           break;
       }
     }
@@ -198,18 +296,23 @@ FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepa
   f.real_us = median(real);
   f.replay_us = median(bare);
   f.prepared_us = median(prep);
+  f.cached_us = median(cached_real);
+  f.cached_replay_us = median(cached_bare);
+  f.recorded = std::move(recorded);
   return f;
 }
 
 void write_floor_csv(std::ostream& out, const std::vector<FloorFigures>& rows) {
   out << "engine,shape,stock_rows,entry,function,calls,statements_per_call,real_us,replay_us,"
-         "ratio,prepared_us,prepared_saving_pct\n";
+         "ratio,prepared_us,prepared_saving_pct,cached_us,cached_replay_us,cached_ratio\n";
   for (const FloorFigures& f : rows) {
     out << f.engine << ',' << f.shape << ',' << f.stock_rows << ',' << f.entry << ",\""
         << f.function << "\"," << f.calls << ',' << fixed(f.statements_per_call, 1) << ','
         << fixed(f.real_us, 1) << ',' << fixed(f.replay_us, 1) << ','
         << fixed(f.replay_us > 0 ? f.real_us / f.replay_us : 0, 3) << ',' << fixed(f.prepared_us, 1)
-        << ',' << fixed(f.replay_us > 0 ? 100 * (1 - f.prepared_us / f.replay_us) : 0, 1) << '\n';
+        << ',' << fixed(f.replay_us > 0 ? 100 * (1 - f.prepared_us / f.replay_us) : 0, 1) << ','
+        << fixed(f.cached_us, 1) << ',' << fixed(f.cached_replay_us, 1) << ','
+        << fixed(f.cached_replay_us > 0 ? f.cached_us / f.cached_replay_us : 0, 3) << '\n';
   }
 }
 

@@ -9,6 +9,13 @@
 // SQLExecute per statement) on a connection of its own, to show what preparing would save;
 // a figure only, the entries keep their statement protocol. On psqlODBC that connection uses
 // server-side prepare (UseServerSidePrepare=1), without which SQLPrepare prepares nothing.
+//
+// The cached path beside it: the same kind of call on a connection whose statement cache the
+// harness declares (include/stockloc_statement_cache.h), recorded as it runs (SQLPrepare on a
+// text's first use, SQLExecute on every use), against a replay of those statements that makes
+// the cache's calls on the same connection: each text prepared once, then on every use the
+// query timeout set again, bind, SQLExecute, the same fetches, SQLFreeStmt with SQL_CLOSE,
+// SQL_UNBIND and SQL_RESET_PARAMS.
 #pragma once
 
 #include <sql.h>
@@ -39,12 +46,33 @@ class PreparedStatements {
   std::map<std::string, SQLHSTMT> prepared_;
 };
 
+// Statements kept by text on one connection as the statement cache keeps them; freed with it.
+class CachedStatements {
+ public:
+  explicit CachedStatements(SQLHDBC dbc) : dbc_(dbc) {}
+  CachedStatements(const CachedStatements&) = delete;
+  CachedStatements& operator=(const CachedStatements&) = delete;
+  ~CachedStatements();
+  // The statement of `s`'s text: allocated, given the protocol's options and prepared on the
+  // text's first use; on a later one, given the connection's query timeout again.
+  SQLHSTMT take(const interposer::RecordedStatement& s);
+
+ private:
+  SQLHDBC dbc_;
+  std::map<std::string, SQLHSTMT> kept_;
+};
+
 // Sends `statements` as the components sent them: the same calls in the same order, with the
 // same values, fetching as many times. Throws std::runtime_error when a call fails.
 void replay(SQLHDBC dbc, const std::vector<interposer::RecordedStatement>& statements);
 // The same through prepared statements: bind, SQLExecute, the same fetches, SQLFreeStmt CLOSE.
 void replay_prepared(PreparedStatements& prepared,
                      const std::vector<interposer::RecordedStatement>& statements);
+
+// The same as the cached path sends them: CachedStatements::take, bind, SQLExecute, the same
+// fetches, then closed, unbound and its parameters reset.
+void replay_cached(CachedStatements& cached,
+                   const std::vector<interposer::RecordedStatement>& statements);
 
 struct FloorFigures {
   std::string shape;
@@ -53,12 +81,24 @@ struct FloorFigures {
   std::size_t calls = 0;
   double statements_per_call = 0;
   double real_us = 0, replay_us = 0, prepared_us = 0;  // medians per call
+  double cached_us = 0, cached_replay_us = 0;          // the cached path's (0: not measured)
+  // The statements of each recorded call (of the fresh path).
+  std::vector<std::vector<interposer::RecordedStatement>> recorded;
 };
 
-// Records the statements of `distinct` calls of `c`, then alternates real call, replay and
-// prepared replay for about `seconds` (at least `min_calls` of each).
-FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepared, double seconds,
-                           std::size_t min_calls, std::size_t distinct = 16);
+// The cached path's kind of call (the same kind on a connection whose cache is declared) and
+// the replay's statements on that connection.
+struct CachedPath {
+  const Case& call;
+  CachedStatements& replay;
+};
+
+// Records the statements of `distinct` calls of `c` (and of `cached`'s, which must send the
+// same statements), then alternates real call, replay and prepared replay (and the cached
+// call and its replay) for about `seconds` (at least `min_calls` of each).
+FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepared,
+                           const CachedPath* cached, double seconds, std::size_t min_calls,
+                           std::size_t distinct = 16);
 
 void write_floor_csv(std::ostream& out, const std::vector<FloorFigures>& rows);
 

@@ -4,7 +4,7 @@
 //   stockloc_bench --suite-root DIR [--seed 1] [--seconds 1.0] [--rounds 5] [--min-calls 30]
 //                  [--csv FILE] [--summary FILE] [--only NAMES] [--session SQL ...]
 //                  [--plan-costs FILE [--plan-label shipped] [--plan-seconds 0.3] [--plan-only]]
-//                  [--floor FILE [--floor-seconds 0.5]]
+//                  [--floor FILE [--floor-seconds 0.5] [--engine-recording FILE]]
 //                  --dataset ROWS[/SHAPE][@VARIANT]=CONNECTION [--dataset ...]   (SHAPE:
 //                  uniform, the default, or skewed, as stockloc_generate made the data set;
 //                  VARIANT names a connection's settings, to compare settings on one data set)
@@ -14,8 +14,11 @@
 //
 // With --floor, every call kind runs against a replay of its own statements without the
 // components (bench/harness/floor.h) on every data set, and a row per data set and call (the
-// medians of both, their ratio, and a replay through prepared statements) goes to FILE; the
-// timing runs after it unless --plan-only.
+// medians of both, their ratio, a replay through prepared statements, and the same for the
+// cached path: the call on a connection whose statement cache is declared against a replay of
+// its statements as the cache sends them) goes to FILE; the timing runs after it unless
+// --plan-only. --engine-recording writes the statements of the calls the floor recorded, for
+// stockloc_engine_limit (bench/engine_limit/), which runs them through the engine's own API.
 //
 // --only takes call kinds by name, comma-separated ("RSVCHECK 100,STKAVAIL 3"; "LOCOCCUP*"
 // every kind that begins so). --session statements run on every connection once it is open.
@@ -34,6 +37,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,12 +52,14 @@
 #include "bench/generator/connection.h"
 #include "bench/generator/dataset.h"
 #include "bench/harness/cases.h"
+#include "bench/harness/engine_recording.h"
 #include "bench/harness/floor.h"
 #include "bench/harness/measurement.h"
 #include "bench/harness/plan_costs.h"
 #include "bench/harness/report.h"
 #include "bench/odbc/odbc_layers.h"
 #include "db/connection_string.h"
+#include "stockloc_statement_cache.h"
 
 namespace stockloc::bench {
 namespace {
@@ -72,7 +78,7 @@ struct Options {
   std::string plan_costs, plan_label = "shipped";
   double plan_seconds = 0.3;
   bool plan_only = false;
-  std::string floor;
+  std::string floor, engine_recording;
   double floor_seconds = 0.5;
   bool callgrind = false;
   std::size_t callgrind_calls = 20;
@@ -137,6 +143,8 @@ Options parse(int argc, char** argv) {
       o.floor = next();
     else if (a == "--floor-seconds")
       o.floor_seconds = std::stod(next());
+    else if (a == "--engine-recording")
+      o.engine_recording = next();
     else if (a == "--callgrind")
       o.callgrind = true;
     else if (a == "--calls")
@@ -277,29 +285,69 @@ void measure_plan_costs(const Options& o, std::vector<DatasetRun>& runs) {
   write_plan_csv(out, costs, header);
 }
 
-// The real calls against replays of their statements on every data set, written to the file.
-void measure_floors(const Options& o, std::vector<DatasetRun>& runs) {
+// A connection's statement cache, begun and ended as a host does it.
+class DeclaredCache {
+ public:
+  explicit DeclaredCache(SQLHDBC dbc) : dbc_(dbc) {
+    if (stockloc_statement_cache_begin(dbc_) != 0)
+      throw std::runtime_error("the statement cache did not begin");
+  }
+  DeclaredCache(const DeclaredCache&) = delete;
+  DeclaredCache& operator=(const DeclaredCache&) = delete;
+  ~DeclaredCache() { stockloc_statement_cache_end(dbc_); }
+
+ private:
+  SQLHDBC dbc_;
+};
+
+// The real calls against replays of their statements on every data set, on both paths,
+// written to the file; their statements to the engine recording.
+void measure_floors(const Options& o, std::vector<DatasetRun>& runs, const Entries& entries) {
   std::vector<FloorFigures> rows;
+  std::ofstream recording;
+  if (!o.engine_recording.empty()) {
+    recording.open(o.engine_recording);
+    write_recording_header(recording);
+  }
   for (DatasetRun& run : runs) {
     const db::Engine engine = run.connection->engine();
-    // The prepared replay on a connection of its own; psqlODBC prepares on the server only
-    // with server-side prepare.
+    // The prepared replay and the cached path on connections of their own; psqlODBC prepares
+    // on the server only with server-side prepare (our hosts set it with the cache).
     std::string connection = run.connection_string;
     if (engine == db::Engine::postgresql)
       connection = db::with_attribute(connection, "UseServerSidePrepare", "1");
     Connection prepared_connection(connection);
-    for (const std::string& sql : o.session) db::execute(prepared_connection.dbc(), sql);
+    Connection cached_connection(connection);
+    for (const std::string& sql : o.session) {
+      db::execute(prepared_connection.dbc(), sql);
+      db::execute(cached_connection.dbc(), sql);
+    }
     PreparedStatements prepared(prepared_connection.dbc());
+    DeclaredCache declared(cached_connection.dbc());
+    const std::vector<Case> cached_cases = make_cases(*run.data, cached_connection.env_handle(),
+                                                      cached_connection.conn_handle(), entries);
+    CachedStatements cached_replay(cached_connection.dbc());
+    const bool recorded = recording.is_open() && engine != db::Engine::mariadb;
+    if (recorded) {
+      EngineTarget target = engine_target(run.connection_string, engine, o.session);
+      target.shape = run.label;
+      target.stock_rows = run.rows;
+      write_dataset(recording, target);
+    }
     std::fprintf(stderr, "  floor, %s, %s, %llu stock rows\n",
                  std::string(db::engine_name(engine)).c_str(), run.label.c_str(),
                  static_cast<unsigned long long>(run.rows));
-    for (const Case& c : run.cases) {
+    for (std::size_t ci = 0; ci < run.cases.size(); ++ci) {
+      const Case& c = run.cases[ci];
       if (!selected(o, c) || c.entry + c.function == "LOCOCCUP2") continue;  // "2" sends nothing
-      FloorFigures f = measure_floor(c, run.connection->dbc(), prepared, o.floor_seconds, 5);
+      const CachedPath cached{cached_cases[ci], cached_replay};
+      FloorFigures f =
+          measure_floor(c, run.connection->dbc(), prepared, &cached, o.floor_seconds, 5);
       f.engine = db::engine_name(engine);
       f.shape = run.label;
       f.stock_rows = run.rows;
-      rows.push_back(f);
+      if (recorded) write_kind(recording, c.entry, c.function, f.recorded);
+      rows.push_back(std::move(f));
     }
   }
   std::ofstream out(o.floor);
@@ -365,7 +413,7 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (!o.plan_costs.empty()) measure_plan_costs(o, runs);
-  if (!o.floor.empty()) measure_floors(o, runs);
+  if (!o.floor.empty()) measure_floors(o, runs, entries);
   if (o.plan_only) return 0;
 
   const TimingCost overhead{timed_call_overhead_ns(), timed_program_call_overhead_ns()};

@@ -8,22 +8,40 @@
 // and when it searches an index of it by company and unit alone, which select every row.
 // PostgreSQL plans with the statistics that the loader gathers and the schema's settings.
 // SQLite plans each the same with its automatic indexes as without (the sessions turn them off).
+//
+// The plan that really runs: SQLite plans a statement when it is prepared, with its markers
+// (its library is built without STAT4, so bound values never change a plan), which is the plan
+// explained here with the values bound, on both paths. PostgreSQL plans each fresh statement
+// with its values; on the cached path (the connection's statement cache declared, psqlODBC
+// preparing on the server) it executes a statement prepared once, and after five executions
+// may plan it once for every value (a generic plan, plan_cache_mode auto). So on PostgreSQL
+// every call also runs several times on such a connection, each with the keys of another call,
+// and each of the server's prepared statements is explained as it executes then (EXPLAIN
+// EXECUTE, with each use's values) and with its generic plan (plan_cache_mode
+// force_generic_plan): the same standard holds for both.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/generator/dataset.h"
 #include "bench/generator/fill.h"
 #include "bench/harness/cases.h"
 #include "bench/odbc/odbc_layers.h"
+#include "db/connection.h"
+#include "db/connection_string.h"
 #include "db/diagnostics.h"
+#include "stockloc_statement_cache.h"
 #include "tests/support/engines.h"
 #include "tests/support/test_database.h"
 
@@ -114,6 +132,183 @@ std::set<std::string> full_reads(db::Engine engine, const std::vector<std::strin
   return whole;
 }
 
+// Each statement text the calls sent, with every use of it and the first call that sent it.
+struct Sent {
+  std::string caller;
+  std::vector<interposer::RecordedStatement> uses;
+};
+
+// Runs every case while the statements are recorded (no call may fail), then again, with the
+// keys of its next call, each case that sent a text fewer than `uses` times so far, until every
+// text was sent that often (at most `uses` rounds).
+std::map<std::string, Sent> send_every_call(const std::vector<Case>& cases, std::size_t uses) {
+  take_recorded_statements();
+  set_odbc_recording(true);
+  std::map<std::string, Sent> sent;
+  std::vector<std::set<std::string>> texts(cases.size());  // what each case sent
+  for (std::size_t n = 0; n < uses; ++n)
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      if (n > 0 && std::all_of(texts[i].begin(), texts[i].end(), [&](const std::string& text) {
+            return sent[text].uses.size() >= uses;
+          }))
+        continue;
+      const Case& c = cases[i];
+      EXPECT_NE(c.run(n), "09999") << c.entry << " " << c.function << " (call " << n << ")";
+      for (interposer::RecordedStatement& s : take_recorded_statements()) {
+        texts[i].insert(s.text);
+        Sent& text = sent[s.text];
+        if (text.uses.empty()) text.caller = c.entry + " " + c.function;
+        text.uses.push_back(std::move(s));
+      }
+    }
+  set_odbc_recording(false);
+  return sent;
+}
+
+// At most `most` of the uses with distinct values, spread over them.
+std::vector<const interposer::RecordedStatement*> some_values(
+    const std::vector<interposer::RecordedStatement>& uses, std::size_t most) {
+  std::vector<const interposer::RecordedStatement*> distinct;
+  std::set<std::string> seen;
+  for (const interposer::RecordedStatement& use : uses)
+    if (seen.insert(use.display()).second) distinct.push_back(&use);
+  if (distinct.size() <= most) return distinct;
+  std::vector<const interposer::RecordedStatement*> spread;
+  for (std::size_t i = 0; i < most; ++i) spread.push_back(distinct[i * distinct.size() / most]);
+  return spread;
+}
+
+std::string shown(const std::vector<std::string>& steps) {
+  std::string plan;
+  for (const std::string& step : steps) plan += "  " + step + "\n";
+  return plan;
+}
+
+// The text as psqlODBC prepares it on the server: each ? marker outside quotes numbered $1, $2...
+std::string numbered_markers(const std::string& text) {
+  std::string out;
+  bool quoted = false;
+  int n = 0;
+  for (char c : text) {
+    if (c == '\'') quoted = !quoted;
+    if (c == '?' && !quoted)
+      out += "$" + std::to_string(++n);
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string literal(const interposer::BoundValue& v) {
+  if (!v.value) return "NULL";
+  std::string quoted = "'";
+  for (char c : *v.value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The plan of the server's prepared statement `name` executed with the values of `use`.
+std::vector<std::string> executed_plan(SQLHDBC dbc, const std::string& name,
+                                       const interposer::RecordedStatement& use) {
+  std::string text = "EXPLAIN EXECUTE \"" + name + "\"";
+  for (std::size_t i = 0; i < use.values.size(); ++i)
+    text += (i ? ", " : "(") + literal(use.values[i]) + (i + 1 == use.values.size() ? ")" : "");
+  std::vector<std::string> steps;
+  for (const db::Row& row : db::query(dbc, text)) steps.push_back(row.at(0).value_or(""));
+  return steps;
+}
+
+// A connection of the reader to the same database as our hosts open it with the statement
+// cache on PostgreSQL: psqlODBC preparing on the server, the cache declared.
+class CachedConnection {
+ public:
+  explicit CachedConnection(const testsupport::TestDatabase& database)
+      : connection_(db::with_attribute(database.connection_string(), "UseServerSidePrepare", "1")),
+        env_(connection_.env()),
+        dbc_(connection_.dbc()) {
+    db::configure_session(dbc_, database.engine());
+    db::tune_session(dbc_, database.engine());
+    if (stockloc_statement_cache_begin(dbc_) != 0)
+      throw std::runtime_error("the statement cache did not begin");
+  }
+  ~CachedConnection() { stockloc_statement_cache_end(dbc_); }
+  CachedConnection(const CachedConnection&) = delete;
+  CachedConnection& operator=(const CachedConnection&) = delete;
+
+  SQLHDBC dbc() const { return dbc_; }
+  SQLHENV* env_handle() { return &env_; }
+  SQLHDBC* conn_handle() { return &dbc_; }
+
+ private:
+  db::Connection connection_;
+  SQLHENV env_;
+  SQLHDBC dbc_;
+};
+
+// Executions of a prepared statement after which PostgreSQL may choose its generic plan.
+constexpr std::size_t kCustomPlansFirst = 5;
+
+// The cached path on PostgreSQL: every statement executed more than kCustomPlansFirst times on
+// its server statement, then each of those explained as it executes with every use's values and
+// as its generic plan.
+void check_cached_plans(const testsupport::TestDatabase& database, const Dataset& data,
+                        const Entries& entries) {
+  CachedConnection connection(database);
+  std::vector<Case> cases =
+      make_cases(data, connection.env_handle(), connection.conn_handle(), entries);
+  const std::map<std::string, Sent> sent = send_every_call(cases, kCustomPlansFirst + 1);
+
+  // The server's prepared statements by text ($n markers): name, executions, generic plans run.
+  std::map<std::string, std::vector<std::tuple<std::string, int, int>>> prepared;
+  for (const db::Row& row :
+       db::query(connection.dbc(),
+                 "SELECT name, statement, custom_plans + generic_plans, generic_plans "
+                 "FROM pg_prepared_statements WHERE NOT from_sql"))
+    prepared[row.at(1).value_or("")].emplace_back(row.at(0).value_or(""),
+                                                  std::stoi(row.at(2).value_or("0")),
+                                                  std::stoi(row.at(3).value_or("0")));
+
+  std::size_t on_generic_plans = 0;
+  for (const auto& [text, s] : sent) {
+    const auto statements = prepared.find(numbered_markers(text));
+    if (statements == prepared.end()) {
+      ADD_FAILURE() << s.caller << " sent a statement that the server holds no prepared "
+                    << "statement of:\n"
+                    << text;
+      continue;
+    }
+    int executions = 0;
+    for (const auto& [name, executed, generic] : statements->second) {
+      executions += executed;
+      if (generic > 0) ++on_generic_plans;
+    }
+    EXPECT_GT(executions, static_cast<int>(kCustomPlansFirst))
+        << s.caller << " executed it too few times on the server:\n"
+        << text;
+    for (const auto& statement : statements->second) {
+      const std::string& name = std::get<0>(statement);
+      for (const interposer::RecordedStatement* use : some_values(s.uses, 8)) {
+        const std::vector<std::string> steps = executed_plan(connection.dbc(), name, *use);
+        const std::set<std::string> read_whole = full_reads(db::Engine::postgresql, steps);
+        EXPECT_TRUE(read_whole.empty())
+            << s.caller << " reads " << *read_whole.begin() << " whole as prepared:\n"
+            << use->display() << "\n"
+            << shown(steps);
+      }
+      db::execute(connection.dbc(), "SET plan_cache_mode = force_generic_plan");
+      const std::vector<std::string> steps = executed_plan(connection.dbc(), name, s.uses.front());
+      db::execute(connection.dbc(), "RESET plan_cache_mode");
+      const std::set<std::string> read_whole = full_reads(db::Engine::postgresql, steps);
+      EXPECT_TRUE(read_whole.empty())
+          << s.caller << " reads " << *read_whole.begin() << " whole on its generic plan:\n"
+          << text << "\n"
+          << shown(steps);
+    }
+  }
+  std::printf(
+      "%zu statement texts on the cached path, %zu server statements run on a generic plan\n",
+      sent.size(), on_generic_plans);
+}
+
 using PlanParam = std::tuple<db::Engine, Shape>;
 
 class StatementPlans : public ::testing::TestWithParam<PlanParam> {};
@@ -128,39 +323,34 @@ TEST_P(StatementPlans, EveryStatementIsServedByAnIndex) {
   std::vector<Case> cases =
       make_cases(data, database.env_handle(), database.conn_handle(), entries);
 
-  take_recorded_statements();
-  set_odbc_recording(true);
-  std::map<std::string, std::string> caller;  // statement text -> the first call that sent it
-  std::map<std::string, interposer::RecordedStatement> statements;
-  for (const Case& c : cases) {
-    EXPECT_NE(c.run(0), "09999") << c.entry << " " << c.function;
-    for (interposer::RecordedStatement& s : take_recorded_statements())
-      if (statements.emplace(s.text, s).second) caller[s.text] = c.entry + " " + c.function;
+  if (engine == db::Engine::sqlite) {
+    // A library built with STAT4 would plan a prepared statement again for its bound values:
+    // the plans explained here would then not be the ones that run.
+    for (const db::Row& option : db::query(database.dbc(), "PRAGMA compile_options"))
+      EXPECT_NE(option.at(0).value_or(""), "ENABLE_STAT4");
   }
-  set_odbc_recording(false);
+  const std::map<std::string, Sent> sent = send_every_call(cases, 1);
   // The three entries' statements: the item, location and new-lot queries of RSVCHECK,
   // LOCOCCUP's ten and STKAVAIL's totals and single-record checks.
-  EXPECT_GE(statements.size(), 15u);
+  EXPECT_GE(sent.size(), 15u);
 
-  for (const auto& [text, s] : statements) {
-    std::vector<std::string> steps = plan_of(database.dbc(), engine, s);
-    std::string plan;
-    for (const std::string& step : steps) plan += "  " + step + "\n";
+  for (const auto& [text, s] : sent) {
+    std::vector<std::string> steps = plan_of(database.dbc(), engine, s.uses.front());
     std::set<std::string> read_whole = full_reads(engine, steps);
-    EXPECT_TRUE(read_whole.empty())
-        << caller[text] << " reads " << *read_whole.begin() << " whole:\n"
-        << text << "\n"
-        << plan;
+    EXPECT_TRUE(read_whole.empty()) << s.caller << " reads " << *read_whole.begin() << " whole:\n"
+                                    << text << "\n"
+                                    << shown(steps);
     if (engine == db::Engine::sqlite) {
       // The sessions turn SQLite's automatic indexes off: no plan is the worse for it, since
       // none would use one.
       db::execute(database.dbc(), "PRAGMA automatic_index = ON");
-      EXPECT_EQ(plan_of(database.dbc(), engine, s), steps)
-          << caller[text] << " is planned otherwise with automatic indexes:\n"
+      EXPECT_EQ(plan_of(database.dbc(), engine, s.uses.front()), steps)
+          << s.caller << " is planned otherwise with automatic indexes:\n"
           << text;
       db::execute(database.dbc(), "PRAGMA automatic_index = OFF");
     }
   }
+  if (engine == db::Engine::postgresql) check_cached_plans(database, data, entries);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StatementPlans,

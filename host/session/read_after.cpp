@@ -1,6 +1,7 @@
 #include "host/session/read_after.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <thread>
@@ -28,6 +29,19 @@ bool first_true(const db::Rows& rows) {
   if (rows.empty() || rows[0].empty() || !rows[0][0]) return false;
   const std::string& value = *rows[0][0];
   return value == "1" || value == "t" || value == "true";
+}
+
+// Whether the first column of the first row is 0 (MASTER_GTID_WAIT: reached; -1: timed out).
+bool first_zero(const db::Rows& rows) {
+  return !rows.empty() && !rows[0].empty() && rows[0][0] && *rows[0][0] == "0";
+}
+
+// A duration in seconds with three decimals ("1.500").
+std::string seconds(std::chrono::milliseconds duration) {
+  const long long ms = duration.count();
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%03lld", ms / 1000, ms % 1000);
+  return text;
 }
 
 // The highest sequence number of each domain of a GTID list ("0-1-42,1-2-7").
@@ -99,11 +113,13 @@ bool wait_for_token(const Connection& connection, const std::string& token,
     if (connection.galera()) return galera_sync_wait(connection.dbc());
     if (connection.engine() == db::Engine::mariadb) {
       if (!gtid_form(token)) return false;
-      return poll_until(bound, [&] {
-        const db::Rows rows = db::query(connection.dbc(), "SELECT @@GLOBAL.gtid_current_pos");
-        return !rows.empty() && !rows[0].empty() && rows[0][0] &&
-               covers(sequence_numbers(*rows[0][0]), sequence_numbers(token));
-      });
+      const db::Rows rows = db::query(connection.dbc(), "SELECT @@GLOBAL.gtid_current_pos");
+      if (!rows.empty() && !rows[0].empty() && rows[0][0] &&
+          covers(sequence_numbers(*rows[0][0]), sequence_numbers(token)))
+        return true;
+      return first_zero(db::query(connection.dbc(),
+                                  "SELECT MASTER_GTID_WAIT(?, CAST(? AS DECIMAL(12, 3)))",
+                                  {token, seconds(bound)}));
     }
     if (!lsn_form(token)) return false;
     return poll_until(bound, [&] {

@@ -12,10 +12,11 @@
 //                either form is taken; the wait is bounded by the session's --timeout
 //                (max_statement_time) and Galera's repl.causal_read_timeout;
 //   MariaDB      TOKEN is the primary's @@gtid_binlog_pos after the commit ("0-1-42", a list
-//                for several domains); the server waits until its @@gtid_current_pos (what
-//                its replication applied and what it wrote itself) has reached it in every
-//                domain the token names (asked every 10 ms; MASTER_GTID_WAIT would wait on a
-//                primary, whose own writes are not in gtid_slave_pos);
+//                for several domains); a server whose @@gtid_current_pos (what its
+//                replication applied and what it wrote itself) has reached it in every domain
+//                the token names holds it at once (the primary: MASTER_GTID_WAIT waits on
+//                gtid_slave_pos, which its own writes are not in); otherwise the server waits
+//                in MASTER_GTID_WAIT(TOKEN, bound) until its replication has applied it;
 //   SQLite       one file: every write is there at once.
 // The wait is bounded (the caller gives --timeout, or 30 s without it); a replica that has not
 // got there by then cannot make the check, which then answers "09999".

@@ -1,5 +1,6 @@
-// check-order --after TOKEN on a replica: an order written on the primary and checked on the
-// replica at once, again and again, is answered from its own rows each time.
+// check-order --after TOKEN on a replica (a PostgreSQL hot standby, a Galera node, a MariaDB
+// replica): an order written on the primary and checked on the replica at once, again and
+// again, is answered from its own rows each time.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,8 +30,15 @@ class ReadAfterTest : public HostTest, public ::testing::WithParamInterface<Test
 // The token of the writes so far, taken on the primary (a Galera node's reads wait without
 // one: any token of the form will do).
 std::string write_token(testsupport::TestDatabase& database) {
-  if (database.engine() != db::Engine::postgresql) return "0-1-1";
+  if (database.target().reader == Reader::galera_node) return "0-1-1";
+  if (database.engine() == db::Engine::mariadb)
+    return *database.query("SELECT @@GLOBAL.gtid_binlog_pos").at(0).at(0);
   return *database.query("SELECT pg_current_wal_lsn()").at(0).at(0);
+}
+
+// A token of a write the replica never receives.
+std::string unreached_token(TestEngine target) {
+  return target.engine == db::Engine::postgresql ? "FFFFFFFF/0" : "0-1-99999999999";
 }
 
 TEST_P(ReadAfterTest, AnOrderWrittenOnThePrimaryIsCheckedOnTheReplicaAtOnce) {
@@ -59,19 +67,62 @@ TEST_P(ReadAfterTest, AnOrderWrittenOnThePrimaryIsCheckedOnTheReplicaAtOnce) {
     EXPECT_EQ(report["return_code"], "00490") << "order " << order << ": " << checked.out;
     EXPECT_FALSE(report.contains("notes")) << "order " << order << ": " << checked.out;
   }
-  if (database.engine() != db::Engine::postgresql) return;
-  // A write the standby has not replayed within --timeout: the check cannot be made.
-  const RunResult ahead = stockloc({"check-order", "2", "--after", "FFFFFFFF/0", "--timeout", "1",
-                                    "--json", "--connect", replica});
+  if (GetParam().reader == Reader::galera_node) return;
+  // A write the replica has not applied within --timeout: the check cannot be made.
+  const std::string token = unreached_token(GetParam());
+  const RunResult ahead = stockloc(
+      {"check-order", "2", "--after", token, "--timeout", "1", "--json", "--connect", replica});
   const Json report = parse_json(ahead.out);
   EXPECT_EQ(report["return_code"], "09999") << ahead.out;
   EXPECT_THAT(report["notes"].dump(),
-              ::testing::HasSubstr("did not hold the write of --after FFFFFFFF/0"));
+              ::testing::HasSubstr("did not hold the write of --after " + token));
+}
+
+// A replica whose applier waits for a table that a reader of the replica has locked: the
+// write is not there, and a check after its token cannot be made until the lock is gone.
+TEST_P(ReadAfterTest, AReplicaThatHasNotAppliedTheWriteAnswersOnlyOnceItHas) {
+  if (GetParam().reader != Reader::replica) GTEST_SKIP() << "a MariaDB replica";
+  testsupport::TestDatabase database(GetParam());
+  database.load_sample();
+  const std::string replica = database.connection_string();
+  for (int round = 0; round < 3; ++round) {
+    char order[11];
+    std::snprintf(order, sizeof order, "%010d", 9100 + round);
+    db::Connection holder(replica);
+    db::execute(holder.dbc(), "LOCK TABLES VNDAOERE READ");
+    db::execute(database.owner_dbc(),
+                "INSERT INTO VNDAOERE (AOERE_EMPRESA, AOERE_UNIDADE, AOERE_NUMERO_OE, "
+                "AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, AOERE_QTD_RESERVA) "
+                "SELECT AOERE_EMPRESA, AOERE_UNIDADE, '" +
+                    std::string(order) +
+                    "', AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, AOERE_QTD_RESERVA "
+                    "FROM VNDAOERE WHERE AOERE_NUMERO_OE = '0000000002'");
+    const std::string token = write_token(database);
+
+    const Json stale =
+        parse_json(stockloc({"check-order", order, "--json", "--connect", replica}).out);
+    EXPECT_EQ(stale["return_code"], "00000") << "round " << round << ": " << stale.dump();
+    EXPECT_THAT(stale["notes"].dump(), ::testing::HasSubstr("no reservations"));
+    const RunResult waited = stockloc(
+        {"check-order", order, "--after", token, "--timeout", "1", "--json", "--connect", replica});
+    const Json refused = parse_json(waited.out);
+    EXPECT_EQ(refused["return_code"], "09999") << "round " << round << ": " << waited.out;
+    EXPECT_THAT(refused["notes"].dump(),
+                ::testing::HasSubstr("did not hold the write of --after " + token));
+
+    db::execute(holder.dbc(), "UNLOCK TABLES");
+    const RunResult checked = stockloc(
+        {"check-order", order, "--after", token, "--timeout", "20", "--json", "--connect", replica});
+    const Json report = parse_json(checked.out);
+    EXPECT_EQ(report["return_code"], "00490") << "round " << round << ": " << checked.out;
+    EXPECT_FALSE(report.contains("notes")) << "round " << round << ": " << checked.out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Replicas, ReadAfterTest,
                          ::testing::Values(TestEngine{db::Engine::postgresql, Reader::standby},
-                                           TestEngine{db::Engine::mariadb, Reader::galera_node}),
+                                           TestEngine{db::Engine::mariadb, Reader::galera_node},
+                                           TestEngine{db::Engine::mariadb, Reader::replica}),
                          [](const ::testing::TestParamInfo<TestEngine>& param_info) {
                            return testsupport::engine_param_name(param_info);
                          });

@@ -13,6 +13,7 @@ constexpr TestEngine kTargets[] = {
     {db::Engine::mariadb, Reader::owner},        {db::Engine::postgresql, Reader::standby},
     {db::Engine::postgresql, Reader::read_only}, {db::Engine::mariadb, Reader::galera_node},
     {db::Engine::postgresql, Reader::pool},      {db::Engine::postgresql, Reader::patroni},
+    {db::Engine::mariadb, Reader::replica},
 };
 
 }  // namespace
@@ -31,6 +32,8 @@ std::string test_engine_name(TestEngine target) {
       return "pg-pool";
     case Reader::patroni:
       return "patroni";
+    case Reader::replica:
+      return "mariadb-replica";
   }
   return std::string(db::engine_name(target.engine));
 }
@@ -50,7 +53,7 @@ std::vector<TestEngine> parse_engine_list(std::string_view list) {
       if (target == std::end(kTargets))
         throw std::invalid_argument("unknown engine \"" + std::string(name) +
                                     "\" (known: sqlite, postgresql, mariadb, pg-standby, "
-                                    "pg-readonly, galera, pg-pool, patroni)");
+                                    "pg-readonly, galera, pg-pool, patroni, mariadb-replica)");
       if (std::find(result.begin(), result.end(), *target) != result.end())
         throw std::invalid_argument("engine \"" + std::string(name) + "\" listed twice");
       result.push_back(*target);

@@ -24,11 +24,13 @@ enum class Reader {
             // primary, which the owner writes to (STOCKLOC_TEST_PG_POOL_PRIMARY)
   patroni,  // HAProxy's replica port of a Patroni cluster (STOCKLOC_TEST_PATRONI); the owner
             // writes through its primary port (STOCKLOC_TEST_PATRONI_PRIMARY)
+  replica,  // a MariaDB replica (STOCKLOC_TEST_MARIADB_REPLICA) of a primary by GTID
+            // replication, which the owner writes to (STOCKLOC_TEST_MARIADB_PRIMARY)
 };
 
 // What a test runs on: an engine and the connection its entries read through. Named in
 // STOCKLOC_TEST_ENGINES as "sqlite", "postgresql", "mariadb", "pg-standby", "pg-readonly",
-// "galera", "pg-pool", "patroni".
+// "galera", "pg-pool", "patroni", "mariadb-replica".
 struct TestEngine {
   db::Engine engine = db::Engine::sqlite;
   Reader reader = Reader::owner;

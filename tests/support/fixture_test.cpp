@@ -55,6 +55,7 @@ TEST(EngineList, NamesAreParsed) {
       {"postgresql,pg-standby,pg-readonly", {postgresql, standby, read_only}},
       {"galera,mariadb,pg-pool", {galera, mariadb, pool}},
       {"patroni,postgresql", {TestEngine{Engine::postgresql, Reader::patroni}, postgresql}},
+      {"mariadb-replica", {TestEngine{Engine::mariadb, Reader::replica}}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_engine_list(c.list), c.expected) << c.list;
 }
@@ -402,8 +403,8 @@ STOCKLOC_INSTANTIATE_FOR_ENGINES(Fixture);
 class ReaderFixture : public EngineTest {};
 
 // What the owner writes, the reader sees as soon as the write returns, and nothing that a
-// standby or the read-only role runs can change a row (a node of a Galera cluster and pgpool
-// take writes).
+// standby, a read-only replica or the read-only role runs can change a row (a node of a
+// Galera cluster and pgpool take writes).
 TEST_P(ReaderFixture, TheReaderSeesEveryWriteAndCannotWrite) {
   ASSERT_NE(database().dbc(), database().owner_dbc());
   for (int round = 0; round < 20; ++round) {
@@ -412,7 +413,8 @@ TEST_P(ReaderFixture, TheReaderSeesEveryWriteAndCannotWrite) {
     ASSERT_EQ(seen, (Rows{{std::to_string(round + 1)}})) << "round " << round;
   }
   const Reader reader = database().target().reader;
-  if (reader != Reader::standby && reader != Reader::read_only) return;
+  if (reader != Reader::standby && reader != Reader::read_only && reader != Reader::replica)
+    return;
   for (const char* sql : {"INSERT INTO GRLAMATR VALUES ('MAT-X', 'ORG-9')",
                           "UPDATE GRLAMATR SET AMATR_ORGAO = 'ORG-9'", "DELETE FROM GRLAMATR",
                           "CREATE TABLE T_NOPE (A INTEGER)"})
@@ -421,7 +423,7 @@ TEST_P(ReaderFixture, TheReaderSeesEveryWriteAndCannotWrite) {
 }
 
 // The reader is what it says: a server in recovery (pgpool sends its reads to one), a role
-// that is not the owner, another node of the cluster than the owner's.
+// that is not the owner, another node of the cluster than the owner's, a read-only replica.
 TEST_P(ReaderFixture, TheReaderIsTheStandbyOrTheRole) {
   const std::string in_recovery = "SELECT CASE WHEN pg_is_in_recovery() THEN 1 ELSE 0 END";
   switch (database().target().reader) {
@@ -447,6 +449,17 @@ TEST_P(ReaderFixture, TheReaderIsTheStandbyOrTheRole) {
       EXPECT_EQ(reader[0][1], owner[0][1]);
       break;
     }
+    case Reader::replica: {
+      const std::string server = "SELECT @@server_id, @@read_only";
+      const Rows reader = db::query(database().dbc(), server);
+      const Rows owner = db::query(database().owner_dbc(), server);
+      ASSERT_EQ(reader.size(), 1u);
+      ASSERT_EQ(owner.size(), 1u);
+      EXPECT_NE(reader[0][0], owner[0][0]);
+      EXPECT_EQ(reader[0][1], "1");
+      EXPECT_EQ(owner[0][1], "0");
+      break;
+    }
     case Reader::owner:
       FAIL() << "the owner is no other reader";
   }
@@ -457,7 +470,8 @@ INSTANTIATE_TEST_SUITE_P(Readers, ReaderFixture,
                                            TestEngine{Engine::postgresql, Reader::read_only},
                                            TestEngine{Engine::mariadb, Reader::galera_node},
                                            TestEngine{Engine::postgresql, Reader::pool},
-                                           TestEngine{Engine::postgresql, Reader::patroni}),
+                                           TestEngine{Engine::postgresql, Reader::patroni},
+                                           TestEngine{Engine::mariadb, Reader::replica}),
                          [](const ::testing::TestParamInfo<TestEngine>& param_info) {
                            return engine_param_name(param_info);
                          });

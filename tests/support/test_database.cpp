@@ -47,6 +47,8 @@ const char* owner_variable(TestEngine target) {
       return "STOCKLOC_TEST_PG_POOL_PRIMARY";
     case Reader::patroni:
       return "STOCKLOC_TEST_PATRONI_PRIMARY";
+    case Reader::replica:
+      return "STOCKLOC_TEST_MARIADB_PRIMARY";
     case Reader::owner:
     case Reader::standby:
     case Reader::read_only:
@@ -78,6 +80,18 @@ void read_in_causal_order(SQLHDBC node, std::string_view read) {
   db::execute(node, "SET SESSION wsrep_sync_wait = 1");
   db::query(node, read);
   db::execute(node, "SET SESSION wsrep_sync_wait = 0");
+}
+
+// Waits until a MariaDB replica has applied every write its primary had made, at most a
+// minute.
+void apply_on_replica(SQLHDBC primary, SQLHDBC replica) {
+  const db::Rows position = db::query(primary, "SELECT @@GLOBAL.gtid_binlog_pos");
+  if (position.size() != 1 || position[0].size() != 1 || !position[0][0])
+    throw std::runtime_error("the primary gave no GTID position");
+  const db::Rows waited =
+      db::query(replica, "SELECT MASTER_GTID_WAIT(?, 60)", {*position[0][0]});
+  if (waited.empty() || waited[0].empty() || waited[0][0] != "0")
+    throw std::runtime_error("the replica did not apply " + *position[0][0] + " within a minute");
 }
 
 }  // namespace
@@ -182,6 +196,14 @@ TestDatabase::TestDatabase(TestEngine target)
       reader_string_ =
           reaching(required_variable("STOCKLOC_TEST_PATRONI", target.engine), target.engine, name);
       break;
+    case Reader::replica: {
+      const std::string replica = required_variable("STOCKLOC_TEST_MARIADB_REPLICA", target.engine);
+      // The replica creates the database a moment after the primary did.
+      Connection waiting(replica);
+      apply_on_replica(owner_->dbc(), waiting.dbc());
+      reader_string_ = reaching(replica, target.engine, name);
+      break;
+    }
     case Reader::read_only: {
       const std::string base = required_variable("STOCKLOC_TEST_PG_READONLY", target.engine);
       const std::string role = db::attribute(base, "Uid");
@@ -221,6 +243,9 @@ void TestDatabase::wait_for_reader() {
       return;
     case Reader::galera_node:
       read_in_causal_order(reader_->dbc(), "SELECT COUNT(*) FROM VNDADFIT");
+      return;
+    case Reader::replica:
+      apply_on_replica(owner_->dbc(), reader_->dbc());
       return;
     case Reader::standby:
     case Reader::pool:     // asks the standby that pgpool balances the reader's session to

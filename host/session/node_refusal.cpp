@@ -38,6 +38,10 @@ class RefusalWatch final : public interposer::LayerWrapper {
   SQLRETURN exec_direct(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) override {
     return noted(statement, target().exec_direct(statement, text, length));
   }
+  // A statement of the statement cache (prepared once, executed for each call).
+  SQLRETURN execute(SQLHSTMT statement) override {
+    return noted(statement, target().execute(statement));
+  }
   SQLRETURN fetch(SQLHSTMT statement) override {
     return noted(statement, target().fetch(statement));
   }

@@ -13,7 +13,8 @@
 //
 // The entries report their failures only through SQLNOTE; the host sees them through an ODBC
 // layer of the interposer (interposer/odbc_layer.h) that reads the diagnostics of each failed
-// execution or fetch before the entry does. A refusal is noted for the thread that made the
+// execution (SQLExecDirect, and SQLExecute of a statement the statement cache prepared) or
+// fetch before the entry does. A refusal is noted for the thread that made the
 // call (the calls on one connection never overlap, and a caller makes its call and asks about
 // it on one thread).
 #pragma once

@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
 # The whole test run on a fresh Debian machine (as root): installs what is missing, builds,
-# starts private servers (PostgreSQL, a hot standby of it, MariaDB, a 3-node Galera cluster, a
-# PostgreSQL primary with two standbys behind pgpool-II, a 3-member Patroni cluster behind
-# HAProxy), runs every test on every engine, stops the servers.
+# starts private servers (PostgreSQL, a hot standby of it, MariaDB, a MariaDB primary with a
+# GTID replica, a 3-node Galera cluster, a PostgreSQL primary with two standbys behind
+# pgpool-II, a 3-member Patroni cluster behind HAProxy), runs every test on every engine, stops
+# the servers.
 #
 # Engines: sqlite, postgresql, mariadb, pg-standby (the entries read through the standby),
 # pg-readonly (the entries read as a role granted only USAGE and SELECT), galera (the entries
 # read through node 2 of the cluster, the fixtures write through node 1), pg-pool (the
 # entries read through pgpool, the fixtures write on the primary) and patroni (the entries read
-# through HAProxy's replica port, the fixtures write through its primary port). Ports:
+# through HAProxy's replica port, the fixtures write through its primary port) and
+# mariadb-replica (the entries read through the replica, the fixtures write on its primary).
+# Ports:
 # STOCKLOC_PG_PORT
 # (25432), STOCKLOC_PG_STANDBY_PORT (25433), STOCKLOC_MARIADB_PORT (23306), and those of
 # scripts/galera-cluster.sh (25061-25063, 25571-25573, 25581-25583, 25591-25593) and
-# scripts/pg-cluster.sh (25441-25443, 25998, 25999) and scripts/patroni-cluster.sh (25451,
+# scripts/pg-cluster.sh (25441-25443, 25998, 25999), scripts/mariadb-replica.sh (25316,
+# 25317) and scripts/patroni-cluster.sh (25451,
 # 25452, 25455, 25456, 25479, 25480, on 127.0.0.2-4 where they are the members'): by default
 # in the thousand of STOCKLOC_PG_PORT, below the range of ports the kernel hands to outgoing
 # connections, and STOCKLOC_PG_SPARE_PORT (25434, and 25435 after it, in the same thousand)
-# for the private servers that the batch tests of the host stop and start themselves. The
-# clusters come up while the build runs.
+# for the private servers that the batch tests of the host stop and start themselves, and
+# STOCKLOC_PG_CONFLICT_PORT (25436) for the hot standby that tests/clusters/recovery_conflict.sh
+# makes. The clusters come up while the build runs.
 # Arguments go to ctest. Then, with the servers still up: the whole suite again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer
 # (on a server of its own, STOCKLOC_TSAN_PG_PORT), a short run of every fuzz target, and
+# a batch on a hot standby whose reads recovery cancels (tests/clusters/recovery_conflict.sh),
 # batches whose cluster node is killed under them (tests/clusters/node_loss.sh). Last, the
 # Debian packages: built, checked with lintian, installed into this machine, used, removed
 # (scripts/package-test.sh). The last line counts what the runners report,
@@ -53,6 +59,8 @@ export STOCKLOC_PATRONI_REST_PORT=${STOCKLOC_PATRONI_REST_PORT:-$((port_block + 
 export STOCKLOC_PATRONI_PRIMARY_PORT=${STOCKLOC_PATRONI_PRIMARY_PORT:-$((port_block + 455))}
 export STOCKLOC_PATRONI_REPLICA_PORT=${STOCKLOC_PATRONI_REPLICA_PORT:-$((port_block + 456))}
 export STOCKLOC_PATRONI_ETCD_PORT=${STOCKLOC_PATRONI_ETCD_PORT:-$((port_block + 479))}
+export STOCKLOC_MARIADB_REPLICATION_PORT=${STOCKLOC_MARIADB_REPLICATION_PORT:-$((port_block + 316))}
+conflict_port=${STOCKLOC_PG_CONFLICT_PORT:-$((port_block + 436))}
 reader_role=stockloc_reader
 starting=()
 # The time of each step on standard error, so that CI's budget can be read from its log.
@@ -64,6 +72,7 @@ cleanup() {
     "$root/scripts/galera-cluster.sh" stop "$work/galera" >/dev/null 2>&1 || true
     "$root/scripts/pg-cluster.sh" stop "$work/pg-cluster" >/dev/null 2>&1 || true
     "$root/scripts/patroni-cluster.sh" stop "$work/patroni" >/dev/null 2>&1 || true
+    "$root/scripts/mariadb-replica.sh" stop "$work/mariadb-replica" >/dev/null 2>&1 || true
     "$root/scripts/pg-standby.sh" stop "$work/pg-standby" >/dev/null 2>&1 || true
     "$root/scripts/pg-server.sh" stop "$work/pg" >/dev/null 2>&1 || true
     "$root/scripts/mariadb-server.sh" stop "$work/mariadb" >/dev/null 2>&1 || true
@@ -79,6 +88,9 @@ scripts/pg-cluster.sh start "$work/pg-cluster" >"$work/pg-cluster.connections" \
 starting+=($!)
 scripts/patroni-cluster.sh start "$work/patroni" >"$work/patroni.connections" \
     2>"$work/patroni.log" &
+starting+=($!)
+scripts/mariadb-replica.sh start "$work/mariadb-replica" >"$work/mariadb-replica.connections" \
+    2>"$work/mariadb-replica.log" &
 starting+=($!)
 # CI's build: a warning is an error.
 started=$SECONDS
@@ -105,7 +117,8 @@ standby=$(scripts/pg-standby.sh start "$work/pg" "$work/pg-standby" "$standby_po
 mariadb=$(scripts/mariadb-server.sh start "$work/mariadb" "$mariadb_port")
 for pid in "${starting[@]}"; do
     wait "$pid" || {
-        cat "$work/galera.log" "$work/pg-cluster.log" "$work/patroni.log" >&2
+        cat "$work/galera.log" "$work/pg-cluster.log" "$work/patroni.log" \
+            "$work/mariadb-replica.log" >&2
         exit 1
     }
 done
@@ -114,6 +127,7 @@ step_time servers "$started"
 mapfile -t galera <"$work/galera.connections"
 mapfile -t pg_cluster <"$work/pg-cluster.connections"
 mapfile -t patroni <"$work/patroni.connections"
+mapfile -t mariadb_replica <"$work/mariadb-replica.connections"
 
 export STOCKLOC_TEST_PG="Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=$pg_port;Database=stockloc;Uid=postgres;UseServerSidePrepare=0"
 export STOCKLOC_TEST_PG_STANDBY=$standby
@@ -125,7 +139,9 @@ export STOCKLOC_TEST_PG_POOL_PRIMARY=${pg_cluster[0]}
 export STOCKLOC_TEST_PG_POOL=${pg_cluster[3]}
 export STOCKLOC_TEST_PATRONI_PRIMARY=${patroni[0]}
 export STOCKLOC_TEST_PATRONI=${patroni[1]}
-export STOCKLOC_TEST_ENGINES=sqlite,postgresql,mariadb,pg-standby,pg-readonly,galera,pg-pool,patroni
+export STOCKLOC_TEST_MARIADB_PRIMARY=${mariadb_replica[0]}
+export STOCKLOC_TEST_MARIADB_REPLICA=${mariadb_replica[1]}
+export STOCKLOC_TEST_ENGINES=sqlite,postgresql,mariadb,pg-standby,pg-readonly,galera,pg-pool,patroni,mariadb-replica
 export STOCKLOC_TEST_PG_SPARE_PORT=${STOCKLOC_PG_SPARE_PORT:-$((port_block + 434))}
 
 # Each run writes its results as its runner counts them: ctest and the gtest executable of the
@@ -148,6 +164,7 @@ run ctest "$work/ctest.xml" \
 run sanitizers "$work/ctest-sanitized.xml" scripts/sanitize.sh --output-junit "$work/ctest-sanitized.xml"
 GTEST_OUTPUT="xml:$work/tsan.xml" run tsan "$work/tsan.xml" scripts/tsan.sh
 STOCKLOC_FUZZ_RESULTS="$work/fuzz.txt" run fuzz "$work/fuzz.txt" scripts/fuzz.sh
+run recovery-conflict - tests/clusters/recovery_conflict.sh build/stockloc "$work/pg" "$conflict_port"
 # After every other use of the clusters, since it kills their nodes.
 run node-loss - tests/clusters/node_loss.sh build/stockloc "$work/galera" "$work/pg-cluster" "$work/patroni"
 run packages - scripts/package-test.sh

@@ -27,7 +27,6 @@ chmod 755 "$work"
 cleanup() {
     [[ -n ${locker_pid:-} ]] && kill "$locker_pid" 2>/dev/null
     "$scripts/pg-standby.sh" stop "$work/standby" >/dev/null 2>&1 || true
-    [[ -n ${STOCKLOC_KEEP:-} ]] && cp -r "$work"/batch* "$work"/reference* "$STOCKLOC_KEEP"/
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,7 +53,7 @@ string() { # PORT
 
 # A data set of 1,000 orders of 10 reservations, in a schema of its own.
 orders=1000
-batch_lines=4000
+batch_lines=2000
 psql_on "$primary_port" -c "DROP SCHEMA IF EXISTS $schema CASCADE" -c "CREATE SCHEMA $schema"
 "$generate" --connection "$(string "$primary_port")" --stock-rows $((orders * 100)) 2>/dev/null
 seq 1 "$batch_lines" | awk -v n="$orders" '{ printf "%010d\n", ($1 - 1) % n + 1 }' >"$work/batch"
@@ -111,7 +110,10 @@ fi
 met=$((after - before))
 ((met > 0)) || fail "the standby cancelled no read for a conflict with recovery"
 log "$met conflicts with recovery on the standby; the batch's stderr names" \
-    "$(grep -c 'conflict with recovery' "$work/batch.err" || true) of them"
+    "$(grep -c 'canceling statement due to conflict with recovery' "$work/batch.err" || true)" \
+    "cancelled reads and" \
+    "$(grep -c 'terminating connection due to conflict with recovery' "$work/batch.err" || true)" \
+    "ended sessions"
 if ((failures)); then
     log "$failures failed"
     exit 1

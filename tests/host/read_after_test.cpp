@@ -111,8 +111,8 @@ TEST_P(ReadAfterTest, AReplicaThatHasNotAppliedTheWriteAnswersOnlyOnceItHas) {
                 ::testing::HasSubstr("did not hold the write of --after " + token));
 
     db::execute(holder.dbc(), "UNLOCK TABLES");
-    const RunResult checked = stockloc(
-        {"check-order", order, "--after", token, "--timeout", "20", "--json", "--connect", replica});
+    const RunResult checked = stockloc({"check-order", order, "--after", token, "--timeout", "20",
+                                        "--json", "--connect", replica});
     const Json report = parse_json(checked.out);
     EXPECT_EQ(report["return_code"], "00490") << "round " << round << ": " << checked.out;
     EXPECT_FALSE(report.contains("notes")) << "round " << round << ": " << checked.out;

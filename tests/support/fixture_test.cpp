@@ -413,8 +413,7 @@ TEST_P(ReaderFixture, TheReaderSeesEveryWriteAndCannotWrite) {
     ASSERT_EQ(seen, (Rows{{std::to_string(round + 1)}})) << "round " << round;
   }
   const Reader reader = database().target().reader;
-  if (reader != Reader::standby && reader != Reader::read_only && reader != Reader::replica)
-    return;
+  if (reader != Reader::standby && reader != Reader::read_only && reader != Reader::replica) return;
   for (const char* sql : {"INSERT INTO GRLAMATR VALUES ('MAT-X', 'ORG-9')",
                           "UPDATE GRLAMATR SET AMATR_ORGAO = 'ORG-9'", "DELETE FROM GRLAMATR",
                           "CREATE TABLE T_NOPE (A INTEGER)"})

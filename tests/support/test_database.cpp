@@ -88,8 +88,7 @@ void apply_on_replica(SQLHDBC primary, SQLHDBC replica) {
   const db::Rows position = db::query(primary, "SELECT @@GLOBAL.gtid_binlog_pos");
   if (position.size() != 1 || position[0].size() != 1 || !position[0][0])
     throw std::runtime_error("the primary gave no GTID position");
-  const db::Rows waited =
-      db::query(replica, "SELECT MASTER_GTID_WAIT(?, 60)", {*position[0][0]});
+  const db::Rows waited = db::query(replica, "SELECT MASTER_GTID_WAIT(?, 60)", {*position[0][0]});
   if (waited.empty() || waited[0].empty() || waited[0][0] != "0")
     throw std::runtime_error("the replica did not apply " + *position[0][0] + " within a minute");
 }

@@ -8,7 +8,9 @@ Every column is read by its name in the file's header.
                                                       psqlODBC options, and against the first
   scripts/bench-tables.py throughput throughput.csv   orders per second against jobs
   scripts/bench-tables.py floor floor.csv             each call against the replay of its
-                                                      statements, per engine and data shape
+                                                      statements, per engine and data shape;
+                                                      the cached path against its replay and
+                                                      the engine limit
   scripts/bench-tables.py serve serve-throughput.csv  the service's orders per second, p50 and
                                                       p99 against concurrent clients
   scripts/bench-tables.py scaling latency.csv [BEFORE.csv]  median at the largest size over
@@ -234,6 +236,83 @@ def floor(path):
             key = (col, c)
             line += " %.3f (%.0f %%) |" % (ratio[key], saving[key]) if key in ratio else " - |"
         out.append(line + "\n")
+    out.append(engine_limit(data, column, os.path.join(os.path.dirname(path), "throughput.csv")))
+    return "".join(out)
+
+
+ENGINE_LIMIT_TARGET = 1.3
+
+
+def engine_limit(data, column, throughput_path):
+    """The cached path beside the floor's fresh one: the cached call against the replay of its
+    statements as the cache sends them, and against the engine limit (the same statements
+    through the engine's own API, in turn with them); the 10-row order in orders per second,
+    and beside it `stockloc check-order` at 1 job where throughput.csv (beside floor.csv) has
+    it on the cached path."""
+    cached = [r for r in data if number(r.get("cached_us")) > 0]
+    if not cached:
+        return ""
+
+    def limit_us(r):
+        return number(r.get("engine_limit_us"))
+
+    columns = first_seen(column(r) for r in cached)
+    at = {(column(r), call(r)): r for r in cached}
+    out = [
+        "\nWith the statement cache declared: median of the cached call / median of the replay "
+        "of its statements as the cache sends them (prepared once per connection, executed "
+        "again) | / the engine limit, the same statements through the engine's own C API "
+        "(sqlite3, libpq) prepared once per connection, in turn with the calls (bold: over "
+        "%.1fx); in brackets the cached call and the engine limit, µs\n\n| call |" % ENGINE_LIMIT_TARGET
+    ]
+    out.append("".join(" %s |" % c for c in columns) + "\n|---|" + "---:|" * len(columns) + "\n")
+    for c in first_seen(call(r) for r in cached):
+        line = "| %s |" % c
+        for col in columns:
+            r = at.get((col, c))
+            if r is None:
+                line += " - |"
+                continue
+            cell = "%.3f / " % number(r["cached_ratio"])
+            us = limit_us(r)
+            if us > 0:
+                x = number(r["cached_us"]) / us
+                cell += ("**%.2fx**" if x > ENGINE_LIMIT_TARGET + 0.005 else "%.2fx") % x
+                cell += " (%.0f / %.0f)" % (number(r["cached_us"]), us)
+            else:
+                cell += "-"
+            line += " %s |" % cell
+        out.append(line + "\n")
+    orders = [r for r in cached if call(r) == "RSVCHECK 10"]
+    batch = {}
+    if os.path.exists(throughput_path):
+        for r in rows(throughput_path):
+            if number(r["jobs"]) == 1 and r.get("path") == "cached":
+                batch[(r["engine"], r["shape"], int(number(r["stock_rows"])))] = number(
+                    r["orders_per_s"]
+                )
+    if orders:
+        out.append(
+            "\nThe 10-row order at 1 job, orders per second from the floor's medians (1 / the "
+            "median call): every statement afresh, with the statement cache, the engine limit, "
+            "the cached call against the engine limit; and `stockloc check-order` with the cache "
+            "at 1 job (the throughput step, whole command)\n\n| data | fresh | cached | engine "
+            "limit | cached / engine limit | check-order, 1 job |\n|---|---:|---:|---:|---:|---:|\n"
+        )
+        for r in orders:
+            us = limit_us(r)
+            cli = batch.get((r["engine"], r["shape"].split(" @")[0], int(number(r["stock_rows"]))))
+            out.append(
+                "| %s | %.0f | %.0f | %s | %s | %s |\n"
+                % (
+                    column(r),
+                    1e6 / number(r["real_us"]) if number(r["real_us"]) > 0 else 0,
+                    1e6 / number(r["cached_us"]),
+                    "%.0f" % (1e6 / us) if us > 0 else "-",
+                    "%.2fx" % (number(r["cached_us"]) / us) if us > 0 else "-",
+                    "%.0f" % cli if cli else "-",
+                )
+            )
     return "".join(out)
 
 

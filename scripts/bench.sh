@@ -8,7 +8,10 @@
 #   options.csv/.md     psqlODBC connection options against each other (1M stock rows)
 #   latency.csv, summary.md  every function of every entry and RSVCHECK per order size
 #   floor.csv/.md       each call against a replay of its own statements without our code
-#                       (largest size; SQLite also the smallest), and through prepared statements
+#                       (largest size; SQLite also the smallest), and through prepared statements;
+#                       the same with the statement cache, and the engine limit (the statements
+#                       through sqlite3 and libpq, prepared once per connection; their recording
+#                       in the work folder, engine-recording.txt, for stockloc_engine_limit)
 #   throughput.csv/.md  orders per second of `stockloc check-order --orders --jobs N`
 #                       (N = 1, 2, 4, 8 and the cores this process may use), both engines and
 #                       shapes, largest size
@@ -163,14 +166,17 @@ if step latency; then
 fi
 
 if step floor; then
-    # At the largest size, and on SQLite at the smallest too: how the bare statements grow.
+    # At the largest size, and on SQLite at the smallest too (where the run has two): how the
+    # bare statements grow.
     log "each call against a replay of its statements"
     floor_calls=$(printf '%s,' "STKAVAIL*" "LOCOCCUP 1" "LOCOCCUP 3" "LOCOCCUP 5" "LOCOCCUP 6" \
         "LOCOCCUP A" "LOCOCCUP B" "LOCOCCUP C" "LOCOCCUP D" "LOCOCCUP E" "LOCOCCUP F" \
         "LOCOCCUP G" "LOCOCCUP H" "LOCOCCUP I" "RSVCHECK 1" "RSVCHECK 10" "RSVCHECK 100")
+    floor_datasets=("${largest_datasets[@]}")
+    [[ $(wc -w <<<"$scales") -eq 1 ]] || floor_datasets=("${smallest_sqlite[@]}" "${largest_datasets[@]}")
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --plan-only \
         --floor "$results/floor.csv" --floor-seconds 1 --only "${floor_calls%,}" \
-        "${smallest_sqlite[@]}" "${largest_datasets[@]}"
+        --engine-recording "$work/engine-recording.txt" "${floor_datasets[@]}"
     scripts/bench-tables.py floor "$results/floor.csv" >"$results/floor.md"
 fi
 
@@ -304,6 +310,8 @@ done
 scripts/bench-tables.py scaling "$results/latency.csv" ${before:+"$before"} >"$results/scaling.md"
 scripts/bench-tables.py own-share "$results" >"$results/own-share.md"
 scripts/bench-tables.py callgrind "$results/callgrind.csv" >"$results/callgrind.md"
+# The floor's orders per second beside the throughput step's (when both ran).
+[[ ! -f $results/floor.csv ]] || scripts/bench-tables.py floor "$results/floor.csv" >"$results/floor.md"
 scripts/bench-tables.py targets "$results" >"$results/targets.md"
 scripts/bench-tables.py overview "$results" >"$results/overview.md"
 log "results in $results (summary.md, latency.csv, callgrind.csv, latency.png, throughput.png)"

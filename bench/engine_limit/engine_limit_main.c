@@ -30,16 +30,6 @@ static int by_value(const void* a, const void* b) {
   return (x > y) - (x < y);
 }
 
-static int run_call(const struct el_engine* engine, void* connection,
-                    const struct el_recording* recording, const struct el_call* call, int check,
-                    char* error, size_t error_size) {
-  size_t i;
-  for (i = 0; i < call->statement_count; ++i)
-    if (engine->run(connection, recording, &call->statements[i], check, error, error_size) != 0)
-      return -1;
-  return 0;
-}
-
 static int measure_dataset(const struct el_recording* recording, const struct el_dataset* d,
                            double seconds, size_t min_calls, FILE* csv) {
   const struct el_engine* engines[] = {&el_sqlite, &el_postgresql};
@@ -53,7 +43,7 @@ static int measure_dataset(const struct el_recording* recording, const struct el
     fprintf(stderr, "stockloc_engine_limit: no engine \"%s\"\n", d->engine);
     return -1;
   }
-  connection = engine->open(d->connect, recording->text_count, error, sizeof error);
+  connection = engine->open(d->connect, error, sizeof error);
   if (!connection) {
     fprintf(stderr, "stockloc_engine_limit: %s\n", error);
     return -1;
@@ -71,7 +61,8 @@ static int measure_dataset(const struct el_recording* recording, const struct el
     double *times, begin, median = 0;
     for (i = 0; i < kind->call_count; ++i) {
       size_t s;
-      if (run_call(engine, connection, recording, &kind->calls[i], 1, error, sizeof error) != 0) {
+      if (el_run_call(engine, connection, recording, &kind->calls[i], 1, error, sizeof error) !=
+          0) {
         fprintf(stderr, "stockloc_engine_limit: %s, %s %s, call %zu: %s\n", d->engine, kind->entry,
                 kind->function, i + 1, error);
         engine->close(connection);
@@ -97,8 +88,8 @@ static int measure_dataset(const struct el_recording* recording, const struct el
         room *= 2;
       }
       start = now_us();
-      if (run_call(engine, connection, recording, &kind->calls[n % kind->call_count], 0, error,
-                   sizeof error) != 0) {
+      if (el_run_call(engine, connection, recording, &kind->calls[n % kind->call_count], 0, error,
+                      sizeof error) != 0) {
         fprintf(stderr, "stockloc_engine_limit: %s %s: %s\n", kind->entry, kind->function, error);
         free(times);
         engine->close(connection);

@@ -8,11 +8,16 @@
 
 #include "recording.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 struct el_engine {
   const char* name; /* as the recording names it */
-  /* A connection to `connect` with room for `texts` prepared statements; null with a
-   * message in `error` when it fails. */
-  void* (*open)(const char* connect, size_t texts, char* error, size_t error_size);
+  /* A connection to `connect`; null with a message in `error` when it fails. It keeps its
+   * prepared statements by text number (el_statement.text): every recording it runs must
+   * number the texts alike. */
+  void* (*open)(const char* connect, char* error, size_t error_size);
   /* Runs a session statement. 0, or -1 with a message. */
   int (*execute)(void* connection, const char* sql, char* error, size_t error_size);
   /* Executes `s` with its values, steps through its rows as its fetches did and reads each
@@ -26,6 +31,14 @@ struct el_engine {
 extern const struct el_engine el_sqlite;
 extern const struct el_engine el_postgresql;
 
+/* The engine of that name ("sqlite", "postgresql"), or null. */
+const struct el_engine* el_engine_named(const char* name);
+
+/* Runs every statement of `call` in order (engine->run). 0, or -1 with a message. */
+int el_run_call(const struct el_engine* engine, void* connection,
+                const struct el_recording* recording, const struct el_call* call, int check,
+                char* error, size_t error_size);
+
 /* The fetch loop both engines share: `row(context, n)` makes row n current (1: there is one,
  * 0: the rows ended, -1: failed, with a message), `cell(context, column, &bytes, &length)`
  * gives a column of it (bytes null: NULL). Steps as often as the recorded statement fetched;
@@ -37,5 +50,9 @@ struct el_rows {
 };
 int el_fetch(const struct el_recording* recording, const struct el_statement* s,
              const struct el_rows* rows, int check, char* error, size_t error_size);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -58,3 +58,19 @@ int el_fetch(const struct el_recording* recording, const struct el_statement* s,
   }
   return 0;
 }
+
+const struct el_engine* el_engine_named(const char* name) {
+  if (strcmp(name, el_sqlite.name) == 0) return &el_sqlite;
+  if (strcmp(name, el_postgresql.name) == 0) return &el_postgresql;
+  return NULL;
+}
+
+int el_run_call(const struct el_engine* engine, void* connection,
+                const struct el_recording* recording, const struct el_call* call, int check,
+                char* error, size_t error_size) {
+  size_t i;
+  for (i = 0; i < call->statement_count; ++i)
+    if (engine->run(connection, recording, &call->statements[i], check, error, error_size) != 0)
+      return -1;
+  return 0;
+}

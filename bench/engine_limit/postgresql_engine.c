@@ -10,7 +10,7 @@
 struct postgresql_connection {
   PGconn* pg;
   size_t texts;
-  char* prepared; /* by text: 1 once prepared */
+  char* prepared; /* by text number, `texts` of them: 1 once prepared */
   const char** values;
   int* lengths;
   size_t value_room;
@@ -26,16 +26,14 @@ static void close_postgresql(void* p) {
   free(c);
 }
 
-static void* open_postgresql(const char* connect, size_t texts, char* error, size_t error_size) {
+static void* open_postgresql(const char* connect, char* error, size_t error_size) {
   struct postgresql_connection* c = calloc(1, sizeof *c);
   if (!c) {
     snprintf(error, error_size, "out of memory");
     return NULL;
   }
-  c->texts = texts;
-  c->prepared = calloc(texts ? texts : 1, 1);
   c->pg = PQconnectdb(connect);
-  if (PQstatus(c->pg) != CONNECTION_OK || !c->prepared) {
+  if (PQstatus(c->pg) != CONNECTION_OK) {
     snprintf(error, error_size, "connecting: %s", c->pg ? PQerrorMessage(c->pg) : "out of memory");
     close_postgresql(c);
     return NULL;
@@ -105,6 +103,17 @@ static int run_postgresql(void* p, const struct el_recording* recording,
   size_t i;
   int result;
   snprintf(name, sizeof name, "s%zu", s->text);
+  if (s->text >= c->texts) {
+    const size_t more = s->text + 64;
+    char* grown = realloc(c->prepared, more);
+    if (!grown) {
+      snprintf(error, error_size, "out of memory");
+      return -1;
+    }
+    memset(grown + c->texts, 0, more - c->texts);
+    c->prepared = grown;
+    c->texts = more;
+  }
   if (!c->prepared[s->text]) {
     char* text = numbered(recording->texts[s->text]);
     PGresult* prepared = text ? PQprepare(c->pg, name, text, (int)s->parameters, NULL) : NULL;

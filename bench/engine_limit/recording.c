@@ -82,8 +82,7 @@ static char* read_text(struct reader* r) {
   return s.bytes;
 }
 
-/* The ? markers outside quoted literals. */
-static size_t markers(const char* text) {
+size_t el_markers(const char* text) {
   size_t n = 0;
   int literal = 0;
   for (; *text; ++text) {
@@ -130,7 +129,7 @@ static void read_statement(struct reader* r, struct el_recording* rec, struct el
     free(text);
     return;
   }
-  s->parameters = markers(text);
+  s->parameters = el_markers(text);
   s->text = intern(r, rec, text, room);
   s->values = allocate(r, s->value_count, sizeof *s->values);
   for (i = 0; s->values && i < s->value_count; ++i) s->values[i] = read_string(r);

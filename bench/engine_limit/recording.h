@@ -6,6 +6,10 @@
 
 #include <stddef.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 struct el_string {
   char* bytes; /* NUL-terminated too; null for none (SQL NULL) */
   size_t length;
@@ -53,5 +57,12 @@ struct el_recording {
 int el_read_recording(const char* path, struct el_recording* recording, char* error,
                       size_t error_size);
 void el_free_recording(struct el_recording* recording);
+
+/* The ? markers of a text outside its quoted literals: the values it binds. */
+size_t el_markers(const char* text);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -9,7 +9,7 @@
 struct sqlite_connection {
   sqlite3* db;
   size_t texts;
-  sqlite3_stmt** prepared; /* by text */
+  sqlite3_stmt** prepared; /* by text number, `texts` of them */
 };
 
 static void close_sqlite(void* p) {
@@ -22,7 +22,7 @@ static void close_sqlite(void* p) {
   free(c);
 }
 
-static void* open_sqlite(const char* connect, size_t texts, char* error, size_t error_size) {
+static void* open_sqlite(const char* connect, char* error, size_t error_size) {
   struct sqlite_connection* c = calloc(1, sizeof *c);
   static int configured = 0;
   if (!configured) {
@@ -35,9 +35,7 @@ static void* open_sqlite(const char* connect, size_t texts, char* error, size_t 
     snprintf(error, error_size, "out of memory");
     return NULL;
   }
-  c->texts = texts;
-  c->prepared = calloc(texts ? texts : 1, sizeof *c->prepared);
-  if (sqlite3_open_v2(connect, &c->db, SQLITE_OPEN_READWRITE, NULL) != SQLITE_OK || !c->prepared) {
+  if (sqlite3_open_v2(connect, &c->db, SQLITE_OPEN_READWRITE, NULL) != SQLITE_OK) {
     snprintf(error, error_size, "opening %s: %s", connect,
              c->db ? sqlite3_errmsg(c->db) : "out of memory");
     close_sqlite(c);
@@ -80,11 +78,23 @@ static void sqlite_cell(void* p, size_t column, const char** bytes, size_t* leng
 static int run_sqlite(void* p, const struct el_recording* recording, const struct el_statement* s,
                       int check, char* error, size_t error_size) {
   struct sqlite_connection* c = p;
-  sqlite3_stmt** statement = &c->prepared[s->text];
+  sqlite3_stmt** statement;
   struct sqlite_rows rows;
   struct el_rows fetch;
   size_t i;
   int result;
+  if (s->text >= c->texts) {
+    const size_t more = s->text + 64;
+    sqlite3_stmt** grown = realloc(c->prepared, more * sizeof *grown);
+    if (!grown) {
+      snprintf(error, error_size, "out of memory");
+      return -1;
+    }
+    for (i = c->texts; i < more; ++i) grown[i] = NULL;
+    c->prepared = grown;
+    c->texts = more;
+  }
+  statement = &c->prepared[s->text];
   if (!*statement && sqlite3_prepare_v3(c->db, recording->texts[s->text], -1,
                                         SQLITE_PREPARE_PERSISTENT, statement, NULL) != SQLITE_OK) {
     snprintf(error, error_size, "preparing %s: %s", recording->texts[s->text],

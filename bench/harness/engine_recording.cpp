@@ -59,6 +59,12 @@ EngineTarget engine_target(const std::string& connection, db::Engine engine,
   return t;
 }
 
+std::size_t fetches(const interposer::RecordedStatement& s) {
+  std::size_t n = 0;
+  for (const interposer::CallResult& c : s.calls) n += c.function == OdbcFunction::fetch ? 1 : 0;
+  return n;
+}
+
 void write_recording_header(std::ostream& out) { out << "stockloc-engine-limit 1\n"; }
 
 void write_dataset(std::ostream& out, const EngineTarget& target) {
@@ -87,11 +93,8 @@ void write_kind(std::ostream& out, const std::string& entry, const std::string& 
     out << "call " << executed << '\n';
     for (const interposer::RecordedStatement& s : statements) {
       if (s.text.empty()) continue;
-      std::size_t fetches = 0;
-      for (const interposer::CallResult& c : s.calls)
-        fetches += c.function == OdbcFunction::fetch ? 1 : 0;
       const std::size_t columns = s.rows.empty() ? 0 : s.rows.front().size();
-      out << "statement " << fetches << ' ' << s.values.size() << ' ' << s.rows.size() << ' '
+      out << "statement " << fetches(s) << ' ' << s.values.size() << ' ' << s.rows.size() << ' '
           << columns << ' ';
       put(out, s.text);
       out << '\n';

@@ -43,6 +43,9 @@ struct EngineTarget {
 EngineTarget engine_target(const std::string& connection, db::Engine engine,
                            const std::vector<std::string>& extra);
 
+// The fetch calls made on a statement (the last one perhaps past its rows).
+std::size_t fetches(const interposer::RecordedStatement& s);
+
 // The first line of a file.
 void write_recording_header(std::ostream& out);
 void write_dataset(std::ostream& out, const EngineTarget& target);

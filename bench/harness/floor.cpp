@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 #include "bench/harness/report.h"
@@ -237,8 +238,8 @@ void check_same_statements(const Case& c,
 }  // namespace
 
 FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepared,
-                           const CachedPath* cached, double seconds, std::size_t min_calls,
-                           std::size_t distinct) {
+                           const CachedPath* cached, EngineLimit* limit, double seconds,
+                           std::size_t min_calls, std::size_t distinct) {
   std::vector<std::vector<interposer::RecordedStatement>> recorded(distinct), recorded_cached;
   double statements = 0;
   for (std::size_t n = 0; n < distinct; ++n) {
@@ -253,58 +254,61 @@ FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepa
     replay_prepared(prepared, recorded[n]);
     if (cached) replay_cached(cached->replay, recorded_cached[n]);
   }
-  std::vector<double> real, bare, prep, cached_real, cached_bare;
+  if (limit) limit->load(recorded);  // runs each call once, its rows compared
+  // What is timed, by the key's number: the call and its replays, then the cached path's call
+  // and replay, then the engine limit.
+  struct Timed {
+    std::function<void(std::size_t)> run;
+    std::vector<double> us;
+  };
+  std::vector<Timed> measured;
+  measured.push_back({[&](std::size_t) { c.call(); }, {}});
+  measured.push_back({[&](std::size_t n) { replay(dbc, recorded[n]); }, {}});
+  measured.push_back({[&](std::size_t n) { replay_prepared(prepared, recorded[n]); }, {}});
+  const std::size_t cached_at = measured.size();
+  if (cached) {
+    measured.push_back({[&](std::size_t) { cached->call.call(); }, {}});
+    measured.push_back(
+        {[&](std::size_t n) { replay_cached(cached->replay, recorded_cached[n]); }, {}});
+  }
+  const std::size_t limit_at = measured.size();
+  if (limit) measured.push_back({[&](std::size_t n) { limit->run(n); }, {}});
   const std::uint64_t budget = static_cast<std::uint64_t>(seconds * 1e9);
   const std::uint64_t begin = monotonic_ns();
-  // The three run in turn on the same keys, each first as often as the others: the first
-  // finds the keys' pages colder than the ones after it.
-  auto timed = [](auto run) {
-    const std::uint64_t t0 = monotonic_ns();
-    run();
-    return static_cast<double>(monotonic_ns() - t0) / 1000;
-  };
+  // They run in turn on the same keys, each first as often as the others: the first finds the
+  // keys' pages colder than the ones after it.
   for (std::size_t i = 0; i < min_calls || monotonic_ns() - begin < budget; ++i) {
     const std::size_t n = i % distinct;
     c.prepare(n);
     if (cached) cached->call.prepare(n);
-    const std::size_t kinds = cached ? 5 : 3;
-    for (std::size_t k = 0; k < kinds; ++k) {
-      switch ((i + k) % kinds) {
-        case 0:
-          real.push_back(timed([&] { c.call(); }));
-          break;
-        case 1:
-          bare.push_back(timed([&] { replay(dbc, recorded[n]); }));
-          break;
-        case 2:
-          prep.push_back(timed([&] { replay_prepared(prepared, recorded[n]); }));
-          break;
-        case 3:
-          cached_real.push_back(timed([&] { cached->call.call(); }));
-          break;
-        default:
-          cached_bare.push_back(timed([&] { replay_cached(cached->replay, recorded_cached[n]); }));
-          break;
-      }
+    for (std::size_t k = 0; k < measured.size(); ++k) {
+      Timed& t = measured[(i + k) % measured.size()];
+      const std::uint64_t t0 = monotonic_ns();
+      t.run(n);
+      t.us.push_back(static_cast<double>(monotonic_ns() - t0) / 1000);
     }
   }
   FloorFigures f;
   f.entry = c.entry;
   f.function = c.function;
-  f.calls = real.size();
+  f.calls = measured[0].us.size();
   f.statements_per_call = statements / static_cast<double>(distinct);
-  f.real_us = median(real);
-  f.replay_us = median(bare);
-  f.prepared_us = median(prep);
-  f.cached_us = median(cached_real);
-  f.cached_replay_us = median(cached_bare);
+  f.real_us = median(measured[0].us);
+  f.replay_us = median(measured[1].us);
+  f.prepared_us = median(measured[2].us);
+  if (cached) {
+    f.cached_us = median(measured[cached_at].us);
+    f.cached_replay_us = median(measured[cached_at + 1].us);
+  }
+  if (limit) f.engine_limit_us = median(measured[limit_at].us);
   f.recorded = std::move(recorded);
   return f;
 }
 
 void write_floor_csv(std::ostream& out, const std::vector<FloorFigures>& rows) {
   out << "engine,shape,stock_rows,entry,function,calls,statements_per_call,real_us,replay_us,"
-         "ratio,prepared_us,prepared_saving_pct,cached_us,cached_replay_us,cached_ratio\n";
+         "ratio,prepared_us,prepared_saving_pct,cached_us,cached_replay_us,cached_ratio,"
+         "engine_limit_us,cached_to_engine_limit\n";
   for (const FloorFigures& f : rows) {
     out << f.engine << ',' << f.shape << ',' << f.stock_rows << ',' << f.entry << ",\""
         << f.function << "\"," << f.calls << ',' << fixed(f.statements_per_call, 1) << ','
@@ -312,7 +316,9 @@ void write_floor_csv(std::ostream& out, const std::vector<FloorFigures>& rows) {
         << fixed(f.replay_us > 0 ? f.real_us / f.replay_us : 0, 3) << ',' << fixed(f.prepared_us, 1)
         << ',' << fixed(f.replay_us > 0 ? 100 * (1 - f.prepared_us / f.replay_us) : 0, 1) << ','
         << fixed(f.cached_us, 1) << ',' << fixed(f.cached_replay_us, 1) << ','
-        << fixed(f.cached_replay_us > 0 ? f.cached_us / f.cached_replay_us : 0, 3) << '\n';
+        << fixed(f.cached_replay_us > 0 ? f.cached_us / f.cached_replay_us : 0, 3) << ','
+        << fixed(f.engine_limit_us, 1) << ','
+        << fixed(f.engine_limit_us > 0 ? f.cached_us / f.engine_limit_us : 0, 3) << '\n';
   }
 }
 

@@ -15,7 +15,8 @@
 // text's first use, SQLExecute on every use), against a replay of those statements that makes
 // the cache's calls on the same connection: each text prepared once, then on every use the
 // query timeout set again, bind, SQLExecute, the same fetches, SQLFreeStmt with SQL_CLOSE,
-// SQL_UNBIND and SQL_RESET_PARAMS.
+// SQL_UNBIND and SQL_RESET_PARAMS. And the engine limit: the recorded statements through the
+// engine's own C API, prepared once per connection (bench/harness/engine_limit.h).
 #pragma once
 
 #include <sql.h>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "bench/harness/cases.h"
+#include "bench/harness/engine_limit.h"
 #include "interposer/statement_recorder.h"
 
 namespace stockloc::bench {
@@ -82,6 +84,7 @@ struct FloorFigures {
   double statements_per_call = 0;
   double real_us = 0, replay_us = 0, prepared_us = 0;  // medians per call
   double cached_us = 0, cached_replay_us = 0;          // the cached path's (0: not measured)
+  double engine_limit_us = 0;                          // 0: not measured
   // The statements of each recorded call (of the fresh path).
   std::vector<std::vector<interposer::RecordedStatement>> recorded;
 };
@@ -95,10 +98,11 @@ struct CachedPath {
 
 // Records the statements of `distinct` calls of `c` (and of `cached`'s, which must send the
 // same statements), then alternates real call, replay and prepared replay (and the cached
-// call and its replay) for about `seconds` (at least `min_calls` of each).
+// call and its replay, and the engine limit of the recorded statements) for about `seconds`
+// (at least `min_calls` of each).
 FloorFigures measure_floor(const Case& c, SQLHDBC dbc, PreparedStatements& prepared,
-                           const CachedPath* cached, double seconds, std::size_t min_calls,
-                           std::size_t distinct = 16);
+                           const CachedPath* cached, EngineLimit* limit, double seconds,
+                           std::size_t min_calls, std::size_t distinct = 16);
 
 void write_floor_csv(std::ostream& out, const std::vector<FloorFigures>& rows);
 

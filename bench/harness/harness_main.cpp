@@ -327,12 +327,14 @@ void measure_floors(const Options& o, std::vector<DatasetRun>& runs, const Entri
     const std::vector<Case> cached_cases = make_cases(*run.data, cached_connection.env_handle(),
                                                       cached_connection.conn_handle(), entries);
     CachedStatements cached_replay(cached_connection.dbc());
-    const bool recorded = recording.is_open() && engine != db::Engine::mariadb;
-    if (recorded) {
+    // The engine limit on SQLite and PostgreSQL, whose C API the program speaks.
+    std::unique_ptr<EngineLimit> limit;
+    if (engine != db::Engine::mariadb) {
       EngineTarget target = engine_target(run.connection_string, engine, o.session);
       target.shape = run.label;
       target.stock_rows = run.rows;
-      write_dataset(recording, target);
+      limit = std::make_unique<EngineLimit>(target);
+      if (recording.is_open()) write_dataset(recording, target);
     }
     std::fprintf(stderr, "  floor, %s, %s, %llu stock rows\n",
                  std::string(db::engine_name(engine)).c_str(), run.label.c_str(),
@@ -341,12 +343,12 @@ void measure_floors(const Options& o, std::vector<DatasetRun>& runs, const Entri
       const Case& c = run.cases[ci];
       if (!selected(o, c) || c.entry + c.function == "LOCOCCUP2") continue;  // "2" sends nothing
       const CachedPath cached{cached_cases[ci], cached_replay};
-      FloorFigures f =
-          measure_floor(c, run.connection->dbc(), prepared, &cached, o.floor_seconds, 5);
+      FloorFigures f = measure_floor(c, run.connection->dbc(), prepared, &cached, limit.get(),
+                                     o.floor_seconds, 5);
       f.engine = db::engine_name(engine);
       f.shape = run.label;
       f.stock_rows = run.rows;
-      if (recorded) write_kind(recording, c.entry, c.function, f.recorded);
+      if (limit && recording.is_open()) write_kind(recording, c.entry, c.function, f.recorded);
       rows.push_back(std::move(f));
     }
   }

@@ -3,6 +3,7 @@
 // calls of the entries are recorded on a generated data set and written as the benchmark
 // writes them, the program compares every row it fetches, and a recording whose rows differ
 // from the data (a value changed, a row left out or added) ends it with the difference named.
+// The same code in the benchmark's process (EngineLimit) compares alike.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include "bench/generator/dataset.h"
 #include "bench/generator/fill.h"
 #include "bench/harness/cases.h"
+#include "bench/harness/engine_limit.h"
 #include "bench/harness/engine_recording.h"
 #include "bench/odbc/odbc_layers.h"
 #include "tests/support/engines.h"
@@ -52,9 +54,9 @@ interposer::RecordedStatement* with_rows(Calls& calls) {
   return nullptr;
 }
 
-class EngineLimit : public ::testing::TestWithParam<db::Engine> {};
+class EngineLimitReplay : public ::testing::TestWithParam<db::Engine> {};
 
-TEST_P(EngineLimit, FetchesTheRowsOfTheRecordingAndNamesAnyOther) {
+TEST_P(EngineLimitReplay, FetchesTheRowsOfTheRecordingAndNamesAnyOther) {
   const db::Engine engine = GetParam();
   STOCKLOC_SKIP_UNLESS_SELECTED(engine);
   testsupport::TestDatabase database(engine);
@@ -95,12 +97,13 @@ TEST_P(EngineLimit, FetchesTheRowsOfTheRecordingAndNamesAnyOther) {
   const std::string path = ::testing::TempDir() + "engine-limit-" +
                            std::string(db::engine_name(engine)) + "-" + std::to_string(::getpid()) +
                            ".txt";
+  EngineTarget target = engine_target(database.connection_string(), engine, {});
+  target.shape = "uniform";
+  target.stock_rows = 2000;
+  EngineLimit in_process(target);
   auto write = [&](const std::vector<std::pair<const Case*, Calls>>& recorded) {
     std::ofstream out(path);
     write_recording_header(out);
-    EngineTarget target = engine_target(database.connection_string(), engine, {});
-    target.shape = "uniform";
-    target.stock_rows = 2000;
     write_dataset(out, target);
     for (const auto& [c, calls] : recorded) write_kind(out, c->entry, c->function, calls);
   };
@@ -120,6 +123,10 @@ TEST_P(EngineLimit, FetchesTheRowsOfTheRecordingAndNamesAnyOther) {
   }
   EXPECT_EQ(compared_statements, statements) << as_recorded.output;
   EXPECT_EQ(compared_rows, rows) << as_recorded.output;
+  for (const auto& [c, calls] : kinds) {
+    EXPECT_NO_THROW(in_process.load(calls)) << c->entry << " " << c->function;
+    EXPECT_NO_THROW(in_process.run(1)) << c->entry << " " << c->function;
+  }
 
   // Recordings unlike the data: the program fetches the real rows and names the difference.
   struct Unlike {
@@ -152,11 +159,13 @@ TEST_P(EngineLimit, FetchesTheRowsOfTheRecordingAndNamesAnyOther) {
     ProgramRun run = run_program(path);
     EXPECT_EQ(run.status, 1) << u.what << ":\n" << run.output;
     EXPECT_NE(run.output.find(u.message), std::string::npos) << u.what << ":\n" << run.output;
+    for (const auto& [c, calls] : changed)
+      EXPECT_THROW(in_process.load(calls), std::runtime_error) << u.what << ", " << c->entry;
   }
   std::remove(path.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, EngineLimit,
+INSTANTIATE_TEST_SUITE_P(Engines, EngineLimitReplay,
                          ::testing::Values(db::Engine::sqlite, db::Engine::postgresql),
                          [](const ::testing::TestParamInfo<db::Engine>& param_info) {
                            return std::string(db::engine_name(param_info.param));

@@ -261,9 +261,10 @@ def engine_limit(data, column, throughput_path):
     out = [
         "\nWith the statement cache declared: median of the cached call / median of the replay "
         "of its statements as the cache sends them (prepared once per connection, executed "
-        "again) | / the engine limit, the same statements through the engine's own C API "
-        "(sqlite3, libpq) prepared once per connection, in turn with the calls (bold: over "
-        "%.1fx); in brackets the cached call and the engine limit, µs\n\n| call |" % ENGINE_LIMIT_TARGET
+        "again); then the cached call / the engine limit, the same statements through the "
+        "engine's own C API (sqlite3, libpq) prepared once per connection, timed in turn with "
+        "the calls (bold: over %.1fx); in brackets the medians of the cached call and of the "
+        "engine limit, µs\n\n| call |" % ENGINE_LIMIT_TARGET
     ]
     out.append("".join(" %s |" % c for c in columns) + "\n|---|" + "---:|" * len(columns) + "\n")
     for c in first_seen(call(r) for r in cached):

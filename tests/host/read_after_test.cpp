@@ -79,7 +79,8 @@ TEST_P(ReadAfterTest, AnOrderWrittenOnThePrimaryIsCheckedOnTheReplicaAtOnce) {
 }
 
 // A replica whose applier waits for a table that a reader of the replica has locked: the
-// write is not there, and a check after its token cannot be made until the lock is gone.
+// write is not there, and a check after its token cannot be made until the lock is gone; the
+// primary answers after the token at once.
 TEST_P(ReadAfterTest, AReplicaThatHasNotAppliedTheWriteAnswersOnlyOnceItHas) {
   if (GetParam().reader != Reader::replica) GTEST_SKIP() << "a MariaDB replica";
   testsupport::TestDatabase database(GetParam());
@@ -109,6 +110,12 @@ TEST_P(ReadAfterTest, AReplicaThatHasNotAppliedTheWriteAnswersOnlyOnceItHas) {
     EXPECT_EQ(refused["return_code"], "09999") << "round " << round << ": " << waited.out;
     EXPECT_THAT(refused["notes"].dump(),
                 ::testing::HasSubstr("did not hold the write of --after " + token));
+    // The primary holds its own write at once (its replication never applied it).
+    const Json primary =
+        parse_json(stockloc({"check-order", order, "--after", token, "--timeout", "1", "--json",
+                             "--connect", database.owner_connection_string()})
+                       .out);
+    EXPECT_EQ(primary["return_code"], "00490") << "round " << round << ": " << primary.dump();
 
     db::execute(holder.dbc(), "UNLOCK TABLES");
     const RunResult checked = stockloc({"check-order", order, "--after", token, "--timeout", "20",

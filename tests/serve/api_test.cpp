@@ -187,7 +187,8 @@ TEST_P(ServeTest, EveryRouteAnswers) {
 }
 
 // The server holds every write of a token taken on it (a primary, a server of its own) at
-// once: the check answers as without one. The wait on a replica: tests/host/read_after_test.
+// once: the check answers as without one. The wait on a replica: ServeOnReplicaTest below and
+// tests/host/read_after_test.
 TEST_P(ServeTest, ATokenOfTheServersOwnWritesIsAnsweredAtOnce) {
   if (GetParam() == db::Engine::mariadb)
     GTEST_SKIP() << "the test's MariaDB server keeps no binary log, so it gives no GTID";
@@ -619,6 +620,99 @@ TEST(ServeDraftRefusal, ARoleWithoutTemporaryRefusesDrafts) {
   }
   std::filesystem::remove_all(home);
 }
+
+// A replica kept from applying what its primary writes, until destroyed: a PostgreSQL standby
+// with its replay paused, a MariaDB replica whose applier waits for the lock a reader holds on
+// the reservations.
+class HeldBack {
+ public:
+  explicit HeldBack(testsupport::TestDatabase& database)
+      : database_(database), holder_(database.connection_string()) {
+    if (database.engine() == db::Engine::postgresql)
+      db::query(holder_.dbc(), "SELECT pg_wal_replay_pause()");
+    else
+      db::execute(holder_.dbc(), "LOCK TABLES VNDAOERE READ");
+  }
+  ~HeldBack() {
+    if (database_.engine() == db::Engine::postgresql)
+      db::query(holder_.dbc(), "SELECT pg_wal_replay_resume()");
+    else
+      db::execute(holder_.dbc(), "UNLOCK TABLES");
+  }
+  HeldBack(const HeldBack&) = delete;
+  HeldBack& operator=(const HeldBack&) = delete;
+
+ private:
+  testsupport::TestDatabase& database_;
+  testsupport::Connection holder_;
+};
+
+class ServeOnReplicaTest : public testing_host::HostTest,
+                           public ::testing::WithParamInterface<testsupport::TestEngine> {
+ protected:
+  void SetUp() override {
+    STOCKLOC_SKIP_UNLESS_SELECTED(GetParam());
+    HostTest::SetUp();
+  }
+};
+
+// The "after" member on a replica that has not applied the write: the check cannot be made
+// (09999) within the service's --timeout; once the replica has it, the same request answers
+// from the order's rows. Without the member the replica answers from what it holds.
+TEST_P(ServeOnReplicaTest, AfterWaitsForTheWriteOfItsToken) {
+  testsupport::TestDatabase database(GetParam());
+  database.load_sample();
+  auto service = std::make_unique<ServiceProcess>(
+      std::vector<std::string>{"--connect", database.connection_string(), "--timeout", "1"},
+      std::map<std::string, std::string>{{"STOCKLOC_HOME", home().string()}});
+  Client client(service->port());
+  const std::string order = "0000009200";
+  const json body = {{"order_number", order}};
+  std::string token;
+  {
+    HeldBack held(database);
+    db::execute(database.owner_dbc(),
+                "INSERT INTO VNDAOERE (AOERE_EMPRESA, AOERE_UNIDADE, AOERE_NUMERO_OE, "
+                "AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, AOERE_QTD_RESERVA) "
+                "SELECT AOERE_EMPRESA, AOERE_UNIDADE, '" +
+                    order +
+                    "', AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, AOERE_QTD_RESERVA "
+                    "FROM VNDAOERE WHERE AOERE_NUMERO_OE = '0000000002'");
+    token =
+        *database
+             .query(database.engine() == db::Engine::postgresql ? "SELECT pg_current_wal_lsn()"
+                                                                : "SELECT @@GLOBAL.gtid_binlog_pos")
+             .at(0)
+             .at(0);
+    const Answer stale = client.post("/v1/check-order", body);
+    ASSERT_EQ(stale.status, 200) << stale.body;
+    EXPECT_EQ(stale.document()["return_code"], "00000") << stale.body;
+    json waiting = body;
+    waiting["after"] = token;
+    const Answer refused = client.post("/v1/check-order", waiting);
+    ASSERT_EQ(refused.status, 200) << refused.body;
+    EXPECT_EQ(refused.document()["return_code"], "09999") << refused.body;
+    EXPECT_THAT(refused.body, HasSubstr("did not hold the write of --after " + token));
+  }
+  json waiting = body;
+  waiting["after"] = token;
+  const Answer one = client.post("/v1/check-order", waiting);
+  ASSERT_EQ(one.status, 200) << one.body;
+  EXPECT_EQ(one.document()["return_code"], "00490") << one.body;
+  const Answer list =
+      client.post("/v1/check-orders", json{{"order_numbers", {order, "1"}}, {"after", token}});
+  ASSERT_EQ(list.status, 200) << list.body;
+  EXPECT_EQ(list.document()["results"][0]["return_code"], "00490") << list.body;
+  EXPECT_EQ(service->stop(), 0) << service->errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replicas, ServeOnReplicaTest,
+    ::testing::Values(testsupport::TestEngine{db::Engine::postgresql, testsupport::Reader::standby},
+                      testsupport::TestEngine{db::Engine::mariadb, testsupport::Reader::replica}),
+    [](const ::testing::TestParamInfo<testsupport::TestEngine>& param_info) {
+      return testsupport::engine_param_name(param_info);
+    });
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServeTest,
                          ::testing::Values(db::Engine::sqlite, db::Engine::postgresql),

@@ -231,6 +231,10 @@ TestDatabase::TestDatabase(TestEngine target)
     throw std::runtime_error("the statement cache of the reader's connection did not begin");
 }
 
+const std::string& TestDatabase::owner_connection_string() const {
+  return storage_->connection_string();
+}
+
 TestDatabase::~TestDatabase() {
   if (target_.cached) stockloc_statement_cache_end(dbc_);
 }

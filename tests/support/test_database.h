@@ -23,8 +23,9 @@ using Connection = db::Connection;
 //               search_path that the connection string sets (psqlODBC ConnSettings);
 //   mariadb     a database of its own on the server of STOCKLOC_TEST_MARIADB (the account
 //               may create and drop databases named stockloc...).
-// On a cluster the owner writes to the node of STOCKLOC_TEST_GALERA (a Galera cluster) or to
-// the primary of STOCKLOC_TEST_PG_POOL_PRIMARY (behind pgpool). Names are unique across
+// On a cluster the owner writes to the node of STOCKLOC_TEST_GALERA (a Galera cluster), to
+// the primary of STOCKLOC_TEST_PG_POOL_PRIMARY (behind pgpool) or to the MariaDB primary of
+// STOCKLOC_TEST_MARIADB_PRIMARY. Names are unique across
 // processes, so tests may run in parallel. The session is set up by db::configure_session and
 // db::tune_session (as the hosts do) and the tables by db::create_schema. A missing variable
 // or an unreachable server throws, which fails the test.
@@ -41,6 +42,9 @@ using Connection = db::Connection;
 //   pg-pool      the same schema through pgpool, STOCKLOC_TEST_PG_POOL, which sends the
 //                reader's statements to one of the standbys; every write returns once that
 //                standby has replayed it;
+//   mariadb-replica  the same database on the replica of STOCKLOC_TEST_MARIADB_REPLICA; every
+//                write returns once the replica has applied the primary's position after it
+//                (MASTER_GTID_WAIT);
 //   otherwise    the owner's connection itself.
 class TestDatabase {
  public:
@@ -61,8 +65,9 @@ class TestDatabase {
   // Opens another reader's connection to this same database (configure_session is then up
   // to the caller).
   const std::string& connection_string() const { return reader_string_; }
-  // The owner's connection.
+  // The owner's connection, and its connection string (for another process).
   SQLHDBC owner_dbc() const { return owner_->dbc(); }
+  const std::string& owner_connection_string() const;
 
   // Writes as the owner; returns once the reader sees the rows.
   void insert(std::string_view table, const db::Rows& rows);

@@ -21,4 +21,11 @@ namespace stockloc::host {
 // the call; one that fails leaves its part out.
 CallReport explain_order(Session& session, Connection& connection, const FieldRecord& record);
 
+// RSVCHECK's call on `connection` with the JSON explanation of that call alone: no read of
+// the host's own after it (each item's stock by location stays unread, null in the JSON; no
+// note of an order without reservations) and no text. Every figure it gives is the one
+// explain_order() gives for the same call: for a loop of calls that needs only the answer and
+// the figures of the call's own readings (a location's weight, volume and area).
+CallReport explain_call(Session& session, Connection& connection, const FieldRecord& record);
+
 }  // namespace stockloc::host

@@ -189,7 +189,7 @@ CallReport suggest_locations(Session& session, Connection& connection, const Fie
       query(connection, move);
       ++tried;
       // RSVCHECK's answer with the row there, and its figures, from the one call.
-      const CallReport passed = explain_order(session, connection, record);
+      const CallReport passed = explain_call(session, connection, record);
       if (passed.return_code != STOCKLOC_RC_OK) continue;
       Json line = Json::object();
       if (passed.explain.contains("locations"))

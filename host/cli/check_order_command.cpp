@@ -52,7 +52,9 @@ const std::vector<OptionSpec> kListOptions = {
     {"jobs", "N",
      "check the list on N connections at once (default: the number of cores, at most 8 on SQLite "
      "without the statement cache, at most what the server accepts); the results keep the "
-     "order of the list"},
+     "order of the list. With --suggest: try the locations on N connections at once, each "
+     "with the draft in a table of its own session (default: as for a list, at most 4); the "
+     "suggestions are the same"},
     {"rows", "FILE|-",
      "check a draft order: the reservations of FILE (- = standard input), one a line as CSV "
      "item,lot,location,quantity or as a JSON object with those members, in place of the "
@@ -260,8 +262,8 @@ int run_check_order(std::span<const std::string> words) {
   }
   std::optional<std::size_t> jobs;
   if (const auto value = arguments->value("jobs")) {
-    if (positional.size() == 1)
-      usage_error("--jobs goes with a list of orders (--orders or --sample)");
+    if (positional.size() == 1 && !suggest)
+      usage_error("--jobs goes with a list of orders (--orders or --sample) or --suggest");
     jobs = static_cast<std::size_t>(whole_number_option("jobs", *value, 1, 1000));
   }
   BatchSettings batch;
@@ -332,6 +334,7 @@ int run_check_order(std::span<const std::string> words) {
           std::chrono::steady_clock::now() + std::chrono::seconds(*options.connection.timeout);
     try {
       if (!draft) rows = stored_draft_rows(session.connection(), request);
+      suggestion.jobs = jobs ? *jobs : default_suggest_jobs(session.connection());
       report = suggest_locations(session, session.connection(), request, rows, suggestion,
                                  arguments->given("explain"));
       if (draft) report.notes.push_back(draft_note(rows.size()));

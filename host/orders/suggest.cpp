@@ -1,11 +1,17 @@
 #include "host/orders/suggest.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "db/loader.h"
 #include "host/calls/entries.h"
+#include "host/calls/failure.h"
 #include "host/calls/text.h"
+#include "host/orders/batch.h"
 #include "host/orders/draft_check.h"
 #include "host/orders/explain.h"
 #include "host/orders/order_check.h"
@@ -16,6 +22,10 @@
 namespace stockloc::host {
 
 namespace {
+
+// The default number of connections a search is spread over (measured: docs/performance.md,
+// "A suggestion over 1,000 locations").
+constexpr std::size_t kDefaultJobs = 4;
 
 // The locations of the order's company and unit that the request's location filter lets
 // through (STKAVAIL's own pattern condition over them), by code.
@@ -101,7 +111,137 @@ struct Found {
   Json line;  // the explanation's figures for it
 };
 
+// The row's key in the session's table of `connection` (its AOERE_ROW_ID), as digits.
+std::string draft_row_id(Connection& connection, const std::string& table, const DraftRow& row) {
+  Sql find("SELECT AOERE_ROW_ID FROM ");
+  find.text(table)
+      .text(" WHERE AOERE_COD_ITEM = ")
+      .value(at_width(row.item, STOCKLOC_ITEM_LEN), STOCKLOC_ITEM_LEN)
+      .text(" AND AOERE_LOTE = ")
+      .value(at_width(row.lot, STOCKLOC_LOT_LEN), STOCKLOC_LOT_LEN)
+      .text(" AND AOERE_LOCALIZACAO = ")
+      .value(at_width(row.location, STOCKLOC_LOCATION_LEN), STOCKLOC_LOCATION_LEN)
+      .text(" ORDER BY AOERE_ROW_ID");
+  const db::Rows ids = query(connection, find);
+  const std::string id = ids.empty() ? "" : ids[0][0].value_or("");
+  if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    throw db::Error("HY000", "the draft's row cannot be found in the session's table");
+  return id;
+}
+
+enum class Answer : unsigned char { untried, passed, refused };
+
+// The candidates of one search and what each answered, shared by the connections that try
+// them: each takes the next untried candidate until none is left, the deadline has come or a
+// connection failed. Each answer is kept at its candidate's place, so that the outcome is the
+// same whichever connection tried which candidate, and in whatever order they finished.
+struct Search {
+  Search(const std::vector<std::string>& c, std::optional<std::chrono::steady_clock::time_point> d)
+      : candidates(c), deadline(d), answers(c.size(), Answer::untried), found(c.size()) {}
+
+  // The next candidate to try; nothing when the search is over.
+  std::optional<std::size_t> take() {
+    if (stopped.load() || (deadline && std::chrono::steady_clock::now() >= *deadline))
+      return std::nullopt;
+    const std::size_t i = next.fetch_add(1);
+    if (i >= candidates.size()) return std::nullopt;
+    return i;
+  }
+
+  // A connection failed: the others stop, and the first failure is the search's.
+  void fail(std::exception_ptr error) {
+    const std::lock_guard lock(mutex);
+    if (!failure) failure = std::move(error);
+    stopped = true;
+  }
+
+  const std::vector<std::string>& candidates;
+  const std::optional<std::chrono::steady_clock::time_point> deadline;
+  std::vector<Answer> answers;  // each written by the one connection that took its candidate
+  std::vector<Found> found;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stopped{false};
+  std::mutex mutex;
+  std::exception_ptr failure;
+};
+
+// Tries candidates of `search` on `connection`, whose session's table holds the draft: the
+// row of `id` moved to each in turn, RSVCHECK called with the row there.
+void try_candidates(Session& session, Connection& connection, const FieldRecord& record,
+                    const DraftRow& row, Search& search) {
+  const std::string table = db::session_table_name(*connection.engine(), kReservationTable);
+  const std::string id = draft_row_id(connection, table, row);
+  while (const std::optional<std::size_t> i = search.take()) {
+    const std::string& location = search.candidates[*i];
+    Sql move("UPDATE ");
+    move.text(table)
+        .text(" SET AOERE_LOCALIZACAO = ")
+        .value(at_width(location, STOCKLOC_LOCATION_LEN), STOCKLOC_LOCATION_LEN)
+        .text(" WHERE AOERE_ROW_ID = ")
+        .text(id);
+    query(connection, move);
+    // RSVCHECK's answer with the row there, and its figures, from the one call.
+    const CallReport passed = explain_call(session, connection, record);
+    if (passed.return_code != STOCKLOC_RC_OK) {
+      search.answers[*i] = Answer::refused;
+      continue;
+    }
+    Json line = Json::object();
+    if (passed.explain.contains("locations"))
+      for (const Json& l : passed.explain["locations"])
+        if (l.value("location", "") == location) line = l;
+    search.found[*i] = {location, used_share(line), line};
+    search.answers[*i] = Answer::passed;
+  }
+}
+
+// Tries the candidates of `search` on `connection` (holding the draft already) and on up to
+// `jobs` - 1 further connections of the session, each with the draft `rows` in a table of its
+// own session, at once. A further connection that cannot be opened or cannot hold the draft
+// takes no candidate (the others try them all); any other failure stops the search and is
+// thrown once every connection has stopped.
+void try_in_parallel(Session& session, Connection& connection, const FieldRecord& record,
+                     const std::vector<DraftRow>& rows, const DraftRow& row, std::size_t jobs,
+                     Search& search) {
+  // No connection is opened that would find no candidate left. They are opened one after the
+  // other, as a batch opens its own, before any of them is used.
+  const std::size_t helpers = std::min(
+      jobs > 0 ? jobs - 1 : 0, search.candidates.empty() ? 0 : search.candidates.size() - 1);
+  std::vector<std::unique_ptr<Connection>> further;
+  for (std::size_t n = 0; n < helpers; ++n) {
+    try {
+      further.push_back(session.connect());
+    } catch (const Failure&) {
+      break;  // the server takes no more: the connections open try them all
+    }
+  }
+  {
+    std::vector<std::jthread> threads;  // joined when they go, before the connections
+    threads.reserve(further.size());
+    for (const std::unique_ptr<Connection>& own : further)
+      threads.emplace_back([&, on = own.get()] {
+        try {
+          with_draft(*on, record, rows, [&] { try_candidates(session, *on, record, row, search); });
+        } catch (const DraftRefused&) {
+          // This session cannot hold the draft: the others try its share.
+        } catch (...) {
+          search.fail(std::current_exception());
+        }
+      });
+    try {
+      try_candidates(session, connection, record, row, search);
+    } catch (...) {
+      search.fail(std::current_exception());
+    }
+  }
+  if (search.failure) std::rethrow_exception(search.failure);
+}
+
 }  // namespace
+
+std::size_t default_suggest_jobs(const Connection& connection) {
+  return std::min(default_jobs(connection), kDefaultJobs);
+}
 
 std::vector<DraftRow> stored_draft_rows(Connection& connection, const FieldRecord& record) {
   std::vector<DraftRow> rows;
@@ -154,49 +294,17 @@ CallReport suggest_locations(Session& session, Connection& connection, const Fie
     }
 
     const DraftRow row = rows[*moved];
-    const std::string table = db::session_table_name(*connection.engine(), kReservationTable);
-    Sql find("SELECT AOERE_ROW_ID FROM ");
-    find.text(table)
-        .text(" WHERE AOERE_COD_ITEM = ")
-        .value(at_width(row.item, STOCKLOC_ITEM_LEN), STOCKLOC_ITEM_LEN)
-        .text(" AND AOERE_LOTE = ")
-        .value(at_width(row.lot, STOCKLOC_LOT_LEN), STOCKLOC_LOT_LEN)
-        .text(" AND AOERE_LOCALIZACAO = ")
-        .value(at_width(row.location, STOCKLOC_LOCATION_LEN), STOCKLOC_LOCATION_LEN)
-        .text(" ORDER BY AOERE_ROW_ID");
-    const db::Rows ids = query(connection, find);
-    const std::string id = ids.empty() ? "" : ids[0][0].value_or("");
-    if (id.empty() ||
-        !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      throw db::Error("HY000", "the draft's row cannot be found in the session's table");
-
     std::vector<std::string> candidates = candidate_locations(connection, record);
     std::erase(candidates, row.location);
+    Search search(candidates, request.deadline);
+    try_in_parallel(session, connection, record, rows, row, request.jobs, search);
     std::size_t tried = 0;
-    bool complete = true;
     std::vector<Found> found;
-    for (const std::string& location : candidates) {
-      if (request.deadline && std::chrono::steady_clock::now() >= *request.deadline) {
-        complete = false;
-        break;
-      }
-      Sql move("UPDATE ");
-      move.text(table)
-          .text(" SET AOERE_LOCALIZACAO = ")
-          .value(at_width(location, STOCKLOC_LOCATION_LEN), STOCKLOC_LOCATION_LEN)
-          .text(" WHERE AOERE_ROW_ID = ")
-          .text(id);
-      query(connection, move);
-      ++tried;
-      // RSVCHECK's answer with the row there, and its figures, from the one call.
-      const CallReport passed = explain_call(session, connection, record);
-      if (passed.return_code != STOCKLOC_RC_OK) continue;
-      Json line = Json::object();
-      if (passed.explain.contains("locations"))
-        for (const Json& l : passed.explain["locations"])
-          if (l.value("location", "") == location) line = l;
-      found.push_back({location, used_share(line), line});
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (search.answers[i] != Answer::untried) ++tried;
+      if (search.answers[i] == Answer::passed) found.push_back(std::move(search.found[i]));
     }
+    const bool complete = tried == candidates.size();
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
       return a.share.value_or(0.0) < b.share.value_or(0.0);
     });

@@ -36,6 +36,9 @@ struct SuggestRequest {
   // The row to move, by item and lot; nothing: the first row the failed check names.
   std::optional<std::pair<std::string, std::string>> row;
   std::optional<std::chrono::steady_clock::time_point> deadline;
+  // The connections the candidates are spread over: the caller's and up to jobs - 1 more of
+  // the session (Session::connect), each with the draft in a table of its own session.
+  std::size_t jobs = 1;
 };
 
 // RSVCHECK's answer for the draft `rows` (as check_draft gives it, explained when `explain`)
@@ -43,6 +46,9 @@ struct SuggestRequest {
 CallReport suggest_locations(Session& session, Connection& connection, const FieldRecord& record,
                              std::vector<DraftRow> rows, const SuggestRequest& request,
                              bool explain);
+
+// The default of SuggestRequest::jobs on `connection`: as a batch's (batch.h), at most 4.
+std::size_t default_suggest_jobs(const Connection& connection);
 
 // The rows of a stored order, as a draft (for --suggest on a stored order). Throws db::Error.
 std::vector<DraftRow> stored_draft_rows(Connection& connection, const FieldRecord& record);

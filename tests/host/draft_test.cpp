@@ -348,6 +348,49 @@ TEST_P(DraftTest, SuggestionsAreExactlyTheLocationsThatAnswer00000) {
     EXPECT_EQ(location["location"].get<std::string>().substr(0, 2), "R0");
 }
 
+TEST_P(DraftTest, SuggestionsAreTheSameOnOneConnectionAsOnSeveral) {
+  if (!writable(GetParam())) GTEST_SKIP() << "the session cannot hold a draft here";
+  // A generated data set (its 120 or so locations are the candidates) and a draft of three
+  // stock rows; the first row is moved. With --jobs the candidates are spread over several
+  // connections, which answer in whatever order they get to: the suggestions (which, in which
+  // order, with which figures, how many tried) are those of one connection.
+  const bench::Dataset data(20261231, 3000, bench::Shape::uniform);
+  bench::fill_tables(database().owner_dbc(), GetParam().engine, data);
+  database().wait_for_reader();
+  // Items in stock at locations that count for available stock, reserved at locations that
+  // take reservations.
+  const db::Rows stocked = database().query(
+      "SELECT DISTINCT AESTQ_COD_ITEM, AESTQ_LOTE FROM ADMAESTQ, GRLALOCA WHERE ALOCA_EMPRESA "
+      "= AESTQ_EMPRESA AND ALOCA_UNIDADE = AESTQ_UNIDADE AND ALOCA_LOCALIZACAO = "
+      "AESTQ_LOCALIZACAO AND ALOCA_GENERICO = 'E' AND ALOCA_BLOQUEADO = 'N' AND "
+      "AESTQ_QTD_ESTOQUE > 1 ORDER BY AESTQ_COD_ITEM, AESTQ_LOTE");
+  const db::Rows places = database().query(
+      "SELECT ALOCA_LOCALIZACAO FROM GRLALOCA WHERE ALOCA_GENERICO = 'S' AND ALOCA_STATUS = 'A' "
+      "AND ALOCA_BLOQUEADO = 'N' ORDER BY ALOCA_LOCALIZACAO");
+  ASSERT_GE(stocked.size(), 3u);
+  ASSERT_GE(places.size(), 3u);
+  std::vector<Row> rows;
+  for (std::size_t i = 0; i < 3; ++i)
+    rows.push_back(
+        {trimmed(stocked[i][0]), trimmed(stocked[i][1]), trimmed(places[i][0]), "0.001"});
+  SCOPED_TRACE(csv(rows));
+  const std::string first = rows[0].item + "," + rows[0].lot;
+  const auto suggested = [&](const std::string& jobs) {
+    const RunResult run =
+        draft({"--suggest", "1000", "--suggest-for", first, "--jobs", jobs}, rows);
+    EXPECT_THAT(run.status, ::testing::AnyOf(0, 1)) << run.err;
+    return parse_json(run.out)["suggestions"];
+  };
+  const Json one = suggested("1");
+  EXPECT_TRUE(one["complete"]);
+  EXPECT_EQ(one["tried"], one["candidates"]);
+  EXPECT_GT(one["candidates"].get<std::size_t>(), 50u);
+  // Some candidates take the row and some do not, so that the comparison says something.
+  EXPECT_FALSE(one["locations"].empty());
+  EXPECT_LT(one["locations"].size(), one["candidates"].get<std::size_t>());
+  for (const std::string jobs : {"2", "5", "16"}) EXPECT_EQ(suggested(jobs), one) << jobs;
+}
+
 TEST_P(DraftTest, NoSuggestionIsSaidAsSuch) {
   if (!writable(GetParam())) GTEST_SKIP() << "the session cannot hold a draft here";
   database().load_sample();

@@ -248,7 +248,7 @@ def engine_limit(data, column, throughput_path):
     statements as the cache sends them, and against the engine limit (the same statements
     through the engine's own API, in turn with them); the 10-row order in orders per second,
     and beside it `stockloc check-order` at 1 job where throughput.csv (beside floor.csv) has
-    it on the cached path."""
+    it on the cached path (the median of its runs)."""
     cached = [r for r in data if number(r.get("cached_us")) > 0]
     if not cached:
         return ""
@@ -285,13 +285,13 @@ def engine_limit(data, column, throughput_path):
             line += " %s |" % cell
         out.append(line + "\n")
     orders = [r for r in cached if call(r) == "RSVCHECK 10"]
-    batch = {}
+    runs = {}  # the cached path's runs at 1 job, by data set
     if os.path.exists(throughput_path):
         for r in rows(throughput_path):
             if number(r["jobs"]) == 1 and r.get("path") == "cached":
-                batch[(r["engine"], r["shape"], int(number(r["stock_rows"])))] = number(
-                    r["orders_per_s"]
-                )
+                key = (r["engine"], r["shape"], int(number(r["stock_rows"])))
+                runs.setdefault(key, []).append(number(r["orders_per_s"]))
+    batch = {k: sorted(v)[len(v) // 2] for k, v in runs.items()}
     if orders:
         out.append(
             "\nThe 10-row order at 1 job, orders per second from the floor's medians (1 / the "

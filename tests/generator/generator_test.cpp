@@ -37,9 +37,8 @@ std::string comparable(const db::Value& value) {
 }
 
 struct Table {
-  std::uint64_t written = 0;           // as the generator counted them
-  std::vector<std::string> rows;       // read back, each row's values joined, sorted
-  friend bool operator==(const Table&, const Table&) = default;
+  std::uint64_t written = 0;      // as the generator counted them
+  std::vector<std::string> rows;  // read back, each row's values joined, sorted
 };
 
 // Every table of the schema as one engine holds it after the generator filled it.
@@ -90,9 +89,9 @@ TEST_P(GeneratorTest, EveryEngineHoldsTheSameRows) {
       ASSERT_NE(other, tables.end()) << name;
       EXPECT_EQ(other->second.written, table.written) << name;
       // The first row that differs, rather than two lists of thousands.
-      const auto [mine, theirs] = std::mismatch(table.rows.begin(), table.rows.end(),
-                                                other->second.rows.begin(),
-                                                other->second.rows.end());
+      const auto [mine, theirs] =
+          std::mismatch(table.rows.begin(), table.rows.end(), other->second.rows.begin(),
+                        other->second.rows.end());
       EXPECT_TRUE(mine == table.rows.end() && theirs == other->second.rows.end())
           << name << " on " << db::engine_name(first_engine) << ": "
           << (mine == table.rows.end() ? "(no more rows)" : *mine) << "\n"

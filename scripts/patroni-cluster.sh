@@ -9,11 +9,12 @@
 #                                             comes back as a replica, rewound when it led)
 #                                             and HAProxy; wait until one member leads, the
 #                                             others stream from it and HAProxy reaches both.
-#                                             Prints four ODBC connection strings on standard
+#                                             Prints five ODBC connection strings on standard
 #                                             output: HAProxy's primary port, its replica port,
 #                                             a multi-host string that names the three members
 #                                             (libpq connects to the first that answers and is
-#                                             read-only), and the member that leads now
+#                                             read-only), the member that leads now, and the
+#                                             multi-host string to the one that is read-write
 #   scripts/patroni-cluster.sh kill DIR N     kill member N (SIGKILL to its Patroni and its
 #                                             postmaster): a node lost
 #   scripts/patroni-cluster.sh leader DIR     the number of the member that leads
@@ -246,6 +247,10 @@ connection() { # SERVERNAME PORT
     echo "Driver=PostgreSQL ANSI;Servername=$1;Port=$2;Database=stockloc;Uid=postgres;UseServerSidePrepare=0"
 }
 
+multi_host() { # TARGET_SESSION_ATTRS
+    echo "Driver=PostgreSQL ANSI;Database=stockloc;Uid=postgres;UseServerSidePrepare=0;pqopt={host=$(address 1),$(address 2),$(address 3) port=$(recorded pg) target_session_attrs=$1}"
+}
+
 start_cluster() {
     write_configuration
     start_etcd
@@ -268,8 +273,9 @@ start_cluster() {
     fi
     connection 127.0.0.1 "$(recorded primary)"
     connection 127.0.0.1 "$(recorded replica)"
-    echo "Driver=PostgreSQL ANSI;Database=stockloc;Uid=postgres;UseServerSidePrepare=0;pqopt={host=$(address 1),$(address 2),$(address 3) port=$pg target_session_attrs=read-only}"
+    multi_host read-only
     connection "$(address "$lead")" "$pg"
+    multi_host read-write
 }
 
 kill_member() {

@@ -19,11 +19,18 @@
 #      4.3 can leave one after a failover (docs/clusters.md). The batch gives the call up
 #      after twice the timeout and checks its order again on a new connection.
 #   5. Through pgpool-II with --timeout: a standby is killed; the batch finishes right.
-#   6. Patroni (with PATRONI_DIR), through HAProxy's replica port: the leader is killed; the
-#      batch finishes right on the replicas (the one promoted sheds its sessions).
+#   6. Patroni (with PATRONI_DIR), through HAProxy's replica port, the list through a pipe:
+#      half of it answered, the leader killed; once a replica is promoted and HAProxy has shut
+#      the batch's sessions on it, the rest of the list: the batch finishes right on the other
+#      replica.
 #   7. Patroni, through HAProxy's primary port: the leader is killed; the batch waits for the
 #      new leader (about 12 s, within --reconnect-for) and finishes right.
 #   8. Patroni, through the primary port: a switchover; the batch finishes right.
+#   9. Patroni's multi-host string with target_session_attrs=read-only: the replica the batch
+#      reads from is killed; the batch connects again to the other replica and finishes right.
+#  10. Patroni's multi-host string with target_session_attrs=read-write, beside case 7 (the
+#      same leader killed under both batches): connecting finds no read-write member until
+#      the new leader is promoted; the batch waits for it and finishes right.
 #
 # No answer is ever "09999" or another code from a read the lost connection cut: each answer
 # is compared with the one a never-lost connection gives.
@@ -78,23 +85,47 @@ answers() { awk '$1 ~ /^[0-9]{10}$/ && $2 ~ /^[0-9]{5}$/ { print $1, $2 }' "$1";
 
 # run NAME STRING [OPTION...]: the batch in the background, 4 jobs; its output in $work/NAME.
 # A batch that hangs is stopped after two minutes (exit status 124).
+declare -A batch_pids
 run() {
-    timeout 120 "$stockloc" check-order --orders "$work/batch" --connect "$2" --jobs 4 "${@:3}" \
-        >"$work/$1.out" 2>"$work/$1.err" &
+    timeout 120 "$stockloc" check-order --orders "${list:-$work/batch}" --connect "$2" --jobs 4 \
+        "${@:3}" >"$work/$1.out" 2>"$work/$1.err" &
     batch_pid=$!
+    batch_pids[$1]=$batch_pid
+}
+# run_half NAME STRING [OPTION...]: as run, the list read from a pipe; returns once the first
+# half of the list is written and answered. write_rest writes the rest and closes the pipe.
+run_half() {
+    mkfifo "$work/$1.in"
+    list=$work/$1.in run "$@"
+    exec 7>"$work/$1.in"
+    head -n $((batch_lines / 2)) "$work/batch" >&7
+    for _ in $(seq 1 600); do
+        (($(answers "$work/$1.out" | wc -l) >= batch_lines / 2)) && return 0
+        sleep 0.05
+    done
+    fail "$1: the batch did not answer the first half of its list"
+}
+write_rest() {
+    tail -n +$((batch_lines / 2 + 1)) "$work/batch" >&7
+    exec 7>&-
 }
 # Waits until the batch of NAME has answered a quarter of its orders.
 wait_for_quarter() {
+    local pid=${batch_pids[$1]}
     for _ in $(seq 1 600); do
         (($(answers "$work/$1.out" | wc -l) >= batch_lines / 4)) && return 0
-        kill -0 "$batch_pid" 2>/dev/null || break
+        kill -0 "$pid" 2>/dev/null || break
         sleep 0.05
     done
     fail "$1: the batch did not get a quarter through before the node was lost"
 }
+# finish [NAME]: waits for the batch of NAME (the last one started without it); its exit
+# status in $status.
 finish() {
+    local pid=$batch_pid
+    if (($#)); then pid=${batch_pids[$1]}; fi
     status=0
-    wait "$batch_pid" || status=$?
+    wait "$pid" || status=$?
 }
 # expect_all NAME REFERENCE: every order answered once, as in REFERENCE, exit 0 or 1.
 expect_all() {
@@ -121,23 +152,13 @@ grep -q ' 09999$' "$work/galera.ref" && fail "the reference batch holds failed r
 # 0. A Galera node cut off. The list goes through a pipe: its first half is answered on node 3,
 # the second half is written once node 3 has left the Primary component.
 galera_node3_first=$(sed 's/Server=\([^,;]*\),\([^,;]*\),\([^,;]*\)/Server=\3,\1,\2/' <<<"${galera[3]}")
-mkfifo "$work/galera-cut.in"
-timeout 120 "$stockloc" check-order --orders - --connect "$galera_node3_first" --jobs 4 \
-    <"$work/galera-cut.in" >"$work/galera-cut.out" 2>"$work/galera-cut.err" &
-batch_pid=$!
-exec 7>"$work/galera-cut.in"
-head -n $((batch_lines / 2)) "$work/batch" >&7
-for _ in $(seq 1 600); do
-    (($(answers "$work/galera-cut.out" | wc -l) >= batch_lines / 2)) && break
-    sleep 0.05
-done
+run_half galera-cut "$galera_node3_first"
 "$scripts/galera-cluster.sh" cut "$galera_dir" 3
 for _ in $(seq 1 300); do
     [[ $("$scripts/galera-cluster.sh" status "$galera_dir" 2>/dev/null || true) == *"node3: running, "*", non-Primary"* ]] && break
     sleep 0.1
 done
-tail -n +$((batch_lines / 2 + 1)) "$work/batch" >&7
-exec 7>&-
+write_rest
 finish
 "$scripts/galera-cluster.sh" heal "$galera_dir"
 expect_all galera-cut "$work/galera.ref"
@@ -219,26 +240,91 @@ wait_for_quarter pg-pool
 finish
 expect_all pg-pool "$work/pg.ref"
 
-# 6-8. Patroni behind HAProxy.
-patroni_case() { # NAME STRING kill|switchover
-    local leader
-    run "$1" "$2" --timeout 3
-    wait_for_quarter "$1"
+# 6-10. Patroni behind HAProxy, and its multi-host strings.
+# The client sessions on member N's database of the data set ("" when N does not answer).
+patroni_sessions() {
+    env PGCONNECT_TIMEOUT=2 psql -X -q -tA -h "127.0.0.$(($1 + 1))" -p "$patroni_port" -U postgres \
+        -d postgres -c "SELECT count(*) FROM pg_stat_activity
+                        WHERE datname = 'stockloc' AND backend_type = 'client backend'" 2>/dev/null || true
+}
+# patroni_case EVENT NAME STRING [NAME STRING...]: a batch on each STRING at the same time and,
+# once each has answered a quarter of its orders and is still running, EVENT: "kill" the
+# leader, "kill-reader" the replica with the batches' sessions, "switchover" to the next
+# member. Each batch answers every order once and right; the cluster is whole again after.
+patroni_case() {
+    local event=$1 names=() name leader member n sessions most=0
+    shift
     leader=$("$scripts/patroni-cluster.sh" leader "$patroni_dir")
-    if [[ $3 == kill ]]; then
-        "$scripts/patroni-cluster.sh" kill "$patroni_dir" "$leader"
-    else
-        "$scripts/patroni-cluster.sh" switchover "$patroni_dir" $((leader % 3 + 1)) ||
-            fail "$1: the switchover failed"
+    while (($#)); do
+        run "$1" "$2" --timeout 3
+        names+=("$1")
+        shift 2
+    done
+    for name in "${names[@]}"; do wait_for_quarter "$name"; done
+    member=$leader
+    if [[ $event == kill-reader ]]; then
+        member=
+        for n in 1 2 3; do
+            ((n == leader)) && continue
+            sessions=$(patroni_sessions "$n")
+            if ((${sessions:-0} > most)); then most=$sessions member=$n; fi
+        done
+        [[ -n $member ]] || fail "${names[0]}: no replica holds the batch's sessions"
     fi
-    finish
-    expect_all "$1" "$work/pg.ref"
+    for name in "${names[@]}"; do
+        kill -0 "${batch_pids[$name]}" 2>/dev/null ||
+            fail "$name: the batch ended before the $event"
+    done
+    if [[ $event == switchover ]]; then
+        "$scripts/patroni-cluster.sh" switchover "$patroni_dir" $((leader % 3 + 1)) ||
+            fail "${names[0]}: the switchover failed"
+    elif [[ -n $member ]]; then
+        "$scripts/patroni-cluster.sh" kill "$patroni_dir" "$member"
+    fi
+    for name in "${names[@]}"; do
+        finish "$name"
+        expect_all "$name" "$work/pg.ref"
+    done
+    patroni_restore "${names[0]}"
+}
+patroni_restore() { # NAME
     "$scripts/patroni-cluster.sh" start "$patroni_dir" >/dev/null 2>&1 ||
         fail "$1: the cluster did not come together again"
 }
+# patroni_promoted NAME STRING: half the list answered through HAProxy's replica port, the
+# leader killed, the rest written once another member leads and HAProxy has shut the batch's
+# sessions on it (it held some before: leastconn spreads them over both replicas).
+patroni_promoted() {
+    local leader promoted n sessions=()
+    leader=$("$scripts/patroni-cluster.sh" leader "$patroni_dir")
+    run_half "$1" "$2" --timeout 3
+    for n in 1 2 3; do sessions[n]=$(patroni_sessions "$n"); done
+    "$scripts/patroni-cluster.sh" kill "$patroni_dir" "$leader"
+    for _ in $(seq 1 300); do
+        promoted=$("$scripts/patroni-cluster.sh" leader "$patroni_dir")
+        [[ -n $promoted && $promoted != "$leader" ]] && break
+        sleep 0.2
+    done
+    if [[ -z $promoted || $promoted == "$leader" ]]; then
+        fail "$1: no member was promoted"
+    elif ((${sessions[promoted]:-0} == 0)); then
+        fail "$1: member $promoted held none of the batch's sessions before it was promoted"
+    else
+        for _ in $(seq 1 100); do
+            (($(patroni_sessions "$promoted") == 0)) && break
+            sleep 0.1
+        done
+        (($(patroni_sessions "$promoted") == 0)) ||
+            fail "$1: the batch's sessions stayed on member $promoted after it was promoted"
+    fi
+    write_rest
+    finish "$1"
+    expect_all "$1" "$work/pg.ref"
+    patroni_restore "$1"
+}
 if [[ -n $patroni_dir ]]; then
     mapfile -t patroni < <("$scripts/patroni-cluster.sh" start "$patroni_dir" 2>/dev/null)
-    for n in 0 1 2 3; do patroni[n]="${patroni[n]};ConnSettings=SET search_path TO node_loss"; done
+    for n in 0 1 2 3 4; do patroni[n]="${patroni[n]};ConnSettings=SET search_path TO node_loss"; done
     read -r patroni_host patroni_port < <(sed -n 's/.*Servername=\([0-9.]*\);Port=\([0-9]*\).*/\1 \2/p' <<<"${patroni[3]}")
     env PGOPTIONS=--client-min-messages=warning psql -X -q -v ON_ERROR_STOP=1 -h "$patroni_host" \
         -p "$patroni_port" -U postgres -d stockloc \
@@ -251,9 +337,10 @@ if [[ -n $patroni_dir ]]; then
             awk '/return code/ { print $3 }') == "${last##* }" ]] && break
         sleep 0.1
     done
-    patroni_case patroni-replica-port "${patroni[1]}" kill
-    patroni_case patroni-primary-port "${patroni[0]}" kill
-    patroni_case patroni-switchover "${patroni[0]}" switchover
+    patroni_promoted patroni-replica-port "${patroni[1]}"
+    patroni_case kill patroni-primary-port "${patroni[0]}" patroni-multihost-primary "${patroni[4]}"
+    patroni_case switchover patroni-switchover "${patroni[0]}"
+    patroni_case kill-reader patroni-multihost-replica "${patroni[2]}"
 fi
 
 if ((failures)); then

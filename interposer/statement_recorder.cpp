@@ -41,21 +41,27 @@ std::optional<std::string> read_column(const char* buffer, SQLLEN buffer_length,
 
 }  // namespace
 
-std::string RecordedStatement::display() const {
+std::string RecordedStatement::with_markers(
+    const std::function<std::string(std::size_t)>& marker) const {
   std::string out;
-  std::size_t marker = 0;
+  std::size_t n = 0;
   bool in_literal = false;
   for (char c : text) {
     if (c == '\'') in_literal = !in_literal;
-    if (c != '?' || in_literal) {
+    if (c != '?' || in_literal)
       out += c;
-      continue;
-    }
-    const BoundValue* v = marker < values.size() ? &values[marker] : nullptr;
-    ++marker;
-    out += v && v->value ? quoted(*v->value) : std::string("NULL");
+    else
+      out += marker(n++);
   }
   return out;
+}
+
+std::string RecordedStatement::value_literal(std::size_t n) const {
+  return n < values.size() && values[n].value ? quoted(*values[n].value) : std::string("NULL");
+}
+
+std::string RecordedStatement::display() const {
+  return with_markers([this](std::size_t n) { return value_literal(n); });
 }
 
 bool RecordedStatement::failed() const {

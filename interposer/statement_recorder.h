@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -56,6 +57,10 @@ struct RecordedStatement {
   // The text with each ? marker (outside quoted literals) replaced by its bound value in
   // single quotes, quotes inside it doubled, or NULL: "... WHERE K = 'PECA-A    '".
   std::string display() const;
+  // The text with each ? marker outside quoted literals replaced by marker(n), n from 0.
+  std::string with_markers(const std::function<std::string(std::size_t n)>& marker) const;
+  // Bound value n as display() writes it: in single quotes, quotes inside it doubled, or NULL.
+  std::string value_literal(std::size_t n) const;
   // True when a call answered neither SQL_SUCCESS, SQL_SUCCESS_WITH_INFO nor SQL_NO_DATA.
   bool failed() const;
 };

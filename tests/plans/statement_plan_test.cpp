@@ -184,34 +184,12 @@ std::string shown(const std::vector<std::string>& steps) {
   return plan;
 }
 
-// The text as psqlODBC prepares it on the server: each ? marker outside quotes numbered $1, $2...
-std::string numbered_markers(const std::string& text) {
-  std::string out;
-  bool quoted = false;
-  int n = 0;
-  for (char c : text) {
-    if (c == '\'') quoted = !quoted;
-    if (c == '?' && !quoted)
-      out += "$" + std::to_string(++n);
-    else
-      out += c;
-  }
-  return out;
-}
-
-std::string literal(const interposer::BoundValue& v) {
-  if (!v.value) return "NULL";
-  std::string quoted = "'";
-  for (char c : *v.value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // The plan of the server's prepared statement `name` executed with the values of `use`.
 std::vector<std::string> executed_plan(SQLHDBC dbc, const std::string& name,
                                        const interposer::RecordedStatement& use) {
   std::string text = "EXPLAIN EXECUTE \"" + name + "\"";
   for (std::size_t i = 0; i < use.values.size(); ++i)
-    text += (i ? ", " : "(") + literal(use.values[i]) + (i + 1 == use.values.size() ? ")" : "");
+    text += (i ? ", " : "(") + use.value_literal(i) + (i + 1 == use.values.size() ? ")" : "");
   std::vector<std::string> steps;
   for (const db::Row& row : db::query(dbc, text)) steps.push_back(row.at(0).value_or(""));
   return steps;
@@ -269,7 +247,9 @@ void check_cached_plans(const testsupport::TestDatabase& database, const Dataset
 
   std::size_t on_generic_plans = 0;
   for (const auto& [text, s] : sent) {
-    const auto statements = prepared.find(numbered_markers(text));
+    // psqlODBC prepares the text with its markers numbered $1, $2...
+    const auto statements = prepared.find(
+        s.uses.front().with_markers([](std::size_t n) { return "$" + std::to_string(n + 1); }));
     if (statements == prepared.end()) {
       ADD_FAILURE() << s.caller << " sent a statement that the server holds no prepared "
                     << "statement of:\n"

@@ -1,12 +1,13 @@
 # Throughput beside latency (scripts/bench.sh, throughput and serve steps):
 #   gnuplot -e "results='bench/results'; data='DIR'" bench/throughput.gp
-# reads results/throughput.csv (engine,shape,stock_rows,jobs,orders,seconds,orders_per_s,...),
+# reads results/throughput.csv (engine,shape,stock_rows,jobs,path,orders,seconds,orders_per_s,...),
 # results/serve-throughput.csv (engine,shape,stock_rows,clients,requests_per_s,p50_ms,p99_ms,...)
 # and DIR/per-call-jobs.csv, DIR/per-call-clients.csv (engine,shape,median_ms,x for each jobs
 # and clients figure: the median of one 10-row order's RSVCHECK call in the latency step, the
 # same orders at the same size), and draws per engine and shape:
-#   the CLI's orders per second against jobs, beside jobs / the per-call median (one call at a
-#   time per connection, nothing shared);
+#   the CLI's orders per second against jobs, with the statement cache (solid) and without it
+#   (dotted), beside jobs / the per-call median (one call at a time per connection, nothing
+#   shared);
 #   the service's orders per second against concurrent clients;
 #   the service's p50 and p99 against clients, beside the per-call median.
 set terminal pngcairo size 1800,600 font ",10"
@@ -23,8 +24,11 @@ set xlabel "jobs (connections at once)"
 set ylabel "orders per second"
 set logscale y
 plot for [i=1:words(series)] results.'/throughput.csv' \
-       using (strcol(1).",".strcol(2) eq word(series, i) ? $4 : NaN):7 \
-       with linespoints lw 2 lc i title word(series, i), \
+       using (strcol(1).",".strcol(2) eq word(series, i) && strcol(5) eq "cached" ? $4 : NaN):8 \
+       with linespoints lw 2 lc i title word(series, i)." cached", \
+     for [i=1:words(series)] results.'/throughput.csv' \
+       using (strcol(1).",".strcol(2) eq word(series, i) && strcol(5) eq "fresh" ? $4 : NaN):8 \
+       with linespoints dt 3 lc i title word(series, i)." fresh", \
      for [i=1:words(series)] data.'/per-call-jobs.csv' \
        using (strcol(1).",".strcol(2) eq word(series, i) ? $4 : NaN):($4 * 1000 / $3) \
        with lines dt 2 lc i title word(series, i)." jobs / per-call median"

@@ -7,6 +7,8 @@ Every column is read by its name in the file's header.
   scripts/bench-tables.py options options.csv         median µs per call with each set of
                                                       psqlODBC options, and against the first
   scripts/bench-tables.py throughput throughput.csv   orders per second against jobs
+  scripts/bench-tables.py latency-paths FRESH.csv CACHED.csv  median µs per call at the
+                                                      largest size on both statement paths
   scripts/bench-tables.py floor floor.csv             each call against the replay of its
                                                       statements, per engine and data shape;
                                                       the cached path against its replay and
@@ -177,39 +179,108 @@ def options(path):
     return "".join(out)
 
 
+PATHS = ("cached", "fresh")
+
+
+def path_of(r):
+    """The statement path of a throughput row: "cached" (prepared statements kept per
+    connection, the CLI's default) or "fresh"; a file without the column measured the default."""
+    return r.get("path") or "cached"
+
+
+class Throughput:
+    """Orders per second of a throughput CSV by (engine, shape, path, jobs), with the jobs in
+    the file's order."""
+
+    def __init__(self, path):
+        self.data = rows(path) if os.path.exists(path) else []
+        self.jobs = first_seen(r["jobs"] for r in self.data)
+        self.rate = {
+            (r["engine"], r["shape"], path_of(r), r["jobs"]): number(r["orders_per_s"])
+            for r in self.data
+        }
+
+    def __call__(self, engine, shape, path, jobs):
+        return self.rate.get((engine, shape, path, str(jobs)), 0)
+
+    def ratio(self, engine, shape, jobs):
+        """Cached over fresh orders per second at `jobs`; 0 when either is missing."""
+        fresh = self(engine, shape, "fresh", jobs)
+        return self(engine, shape, "cached", jobs) / fresh if fresh > 0 else 0
+
+
 def throughput(path):
-    data = rows(path)
+    t = Throughput(path)
+    data = t.data
     if not data:
         return "Not measured.\n"
-    keys = first_seen(r["engine"] + ", " + r["shape"] for r in data)
-    jobs = first_seen(r["jobs"] for r in data)
-    rate = {(r["engine"] + ", " + r["shape"], r["jobs"]): number(r["orders_per_s"]) for r in data}
+    keys = first_seen((r["engine"], r["shape"]) for r in data)
+    paths = [p for p in PATHS if any(path_of(r) == p for r in data)]
+    jobs = t.jobs
     last = data[-1]
     per_job = text(number(last["orders"]) / number(last["jobs"]))
     failed = ""
     for r in data:
         if r.get("passed") not in (None, "") and number(r["passed"]) != number(r["orders"]):
-            failed += " %s, %s %s jobs (%s of %s passed)" % (
+            failed += " %s, %s, %s, %s jobs (%s of %s passed)" % (
                 r["engine"],
                 r["shape"],
+                path_of(r),
                 r["jobs"],
                 r["passed"],
                 r["orders"],
             )
+    head = "".join(" %s jobs |" % j for j in jobs) + "\n|---|" + "---:|" * len(jobs) + "\n"
     out = [
         "%s orders of 10 rows per job (N jobs: %s N orders), %s stock rows: orders per second "
-        "(and against one job)\n\n| engine, data |" % (per_job, per_job, last["stock_rows"])
+        "(and against one job); cached: the statement cache on (`--statement-cache on`, the "
+        "default), fresh: off\n\n| engine, data, path |" % (per_job, per_job, last["stock_rows"]),
+        head,
     ]
-    out.append("".join(" %s jobs |" % j for j in jobs) + "\n|---|" + "---:|" * len(jobs) + "\n")
-    for k in keys:
-        one = rate.get((k, jobs[0]), 0)
-        line = "| %s |" % k
-        for j in jobs:
-            r = rate.get((k, j), 0)
-            line += " %.0f (%.1fx) |" % (r, r / one if one > 0 else 0)
-        out.append(line + "\n")
+    for engine, shape in keys:
+        for p in paths:
+            one = t(engine, shape, p, jobs[0])
+            line = "| %s, %s, %s |" % (engine, shape, p)
+            for j in jobs:
+                r = t(engine, shape, p, j)
+                line += " %.0f (%.1fx) |" % (r, r / one if one > 0 else 0)
+            out.append(line + "\n")
+    if len(paths) == 2:
+        out.append("\nCached over fresh orders per second, each pair run one after the other\n\n")
+        out.append("| engine, data |" + head)
+        for engine, shape in keys:
+            out.append(
+                "| %s, %s |" % (engine, shape)
+                + "".join(" %.2fx |" % t.ratio(engine, shape, j) for j in jobs)
+                + "\n"
+            )
     if failed:
         out.append("\nNot every order answered 00000:%s\n" % failed)
+    return "".join(out)
+
+
+def latency_paths(fresh_path, cached_path):
+    """The median of each call at the largest size, every statement afresh and with the
+    statement cache, per engine and shape."""
+    fresh, cached = Ends(fresh_path), Ends(cached_path)
+    columns = first_seen(k.split("|", 2)[0] + ", " + k.split("|", 2)[1] for k in fresh.keys)
+    calls = first_seen(k.split("|", 2)[2] for k in fresh.keys)
+    out = [
+        "Median µs per call at %s stock rows: fresh / with the statement cache (cached over "
+        "fresh)\n\n| call |" % label(fresh.largest)
+        + "".join(" %s |" % c for c in columns)
+        + "\n|---|"
+        + "---:|" * len(columns)
+        + "\n"
+    ]
+    for c in calls:
+        line = "| %s |" % c
+        for col in columns:
+            engine, shape = col.split(", ")
+            k = "|".join((engine, shape, c))
+            f, p = fresh.hi.get(k, 0), cached.hi.get(k, 0)
+            line += " %.0f / %.0f (%.2f) |" % (f, p, p / f) if f > 0 and p > 0 else " - |"
+        out.append(line + "\n")
     return "".join(out)
 
 
@@ -560,6 +631,69 @@ def targets(directory):
                 "| own share under %d %% (every call) | %s, %s | worst %s %.2f %%; %d calls over | %s |\n"
                 % (limit, engine, shape, worst_call, worst, n_over, result)
             )
+    out.append(statement_cache_targets(directory))
+    return "".join(out)
+
+
+def statement_cache_targets(directory):
+    """The statement cache's targets: cached over fresh orders per second at one job, the
+    cached path's scaling on SQLite, and the fresh path's floor ratio."""
+    t = Throughput(os.path.join(directory, "throughput.csv"))
+    out = []
+    if t.data:
+        for engine, wanted in (("sqlite", 2.5), ("postgresql", 2.0)):
+            for shape in SHAPES:
+                r = t.ratio(engine, shape, 1)
+                result = "**missed** by %.0f %%" % (100 * (1 - r / wanted)) if r < wanted else "holds"
+                out.append(
+                    "| %s: cached / fresh orders/s at 1 job at least %sx | %s, %s | %.0f / %.0f "
+                    "orders/s: %.2fx | %s |\n"
+                    % (
+                        engine_name(engine),
+                        text(wanted),
+                        engine,
+                        shape,
+                        t(engine, shape, "cached", 1),
+                        t(engine, shape, "fresh", 1),
+                        r,
+                        result if r > 0 else "not measured",
+                    )
+                )
+        # 12 jobs, or the most this run had where the machine gave it fewer cores.
+        most = max((int(number(j)) for j in t.jobs if int(number(j)) <= 12), default=0)
+        for shape in SHAPES:
+            one, at = t("sqlite", shape, "cached", 1), t("sqlite", shape, "cached", most)
+            r = at / one if one > 0 else 0
+            result = "**missed** by %.0f %%" % (100 * (1 - r / 8)) if r < 8 else "holds"
+            if most != 12:
+                result = "not measured (%d jobs at most)" % most
+            out.append(
+                "| SQLite with the cache: orders/s at 12 jobs at least 8x one job | sqlite, %s | "
+                "%.0f at %d jobs / %.0f at 1: %.1fx | %s |\n" % (shape, at, most, one, r, result)
+            )
+    floors = rows(os.path.join(directory, "floor.csv"))
+    fresh = [r for r in floors if r.get("path", "fresh") == "fresh"]
+    largest = {}
+    for r in fresh:
+        largest[r["engine"]] = max(largest.get(r["engine"], 0), number(r["stock_rows"]))
+    for engine in ENGINES:
+        ratios = sorted(
+            (number(r["ratio"]), call(r) + ", " + r["shape"])
+            for r in fresh
+            if r["engine"] == engine and number(r["stock_rows"]) == largest.get(engine)
+        )
+        if not ratios:
+            continue
+        worst, worst_call = ratios[-1]
+        median = ratios[len(ratios) // 2][0]
+        # The calls were 1.03x to 1.10x of their replays before the cache: the median call so.
+        result = "**missed** by %.0f %%" % (100 * (median / 1.1 - 1)) if median > 1.105 else "holds"
+        out.append(
+            "| the fresh path unchanged: the median call within 1.10x of the replay of its "
+            "statements, as before | %s, %s | median %.3f over %d calls and shapes; worst %s "
+            "%.3f | %s |\n"
+            % (engine, label(largest[engine]), median, len(ratios), worst_call, worst, result)
+        )
     return "".join(out)
 
 
@@ -631,7 +765,7 @@ def overview(directory):
     def joined(name, key, value, fmt):
         """The values of `value` per engine and shape, " / "-joined in the file's order, and
         the list of `key` values (jobs, clients) first seen."""
-        data = read(name)
+        data = [r for r in read(name) if path_of(r) == "cached"]
         per = {}
         for r in data:
             per.setdefault(r["engine"] + "|" + r["shape"], []).append(fmt % number(r[value]))
@@ -705,7 +839,8 @@ def overview(directory):
         line += " %.2f / %.1f / %.0f / %.0f |" % tuple(at)
     out.append(line + "\n")
     out.append(
-        "| `check-order --orders --jobs %s`, 10-row orders, %s, uniform; skewed (orders/s) | "
+        "| `check-order --orders --jobs %s` (the statement cache on), 10-row orders, %s, uniform; "
+        "skewed (orders/s) | "
         "%s; %s | %s; %s |\n"
         % (
             jobs,
@@ -734,6 +869,7 @@ TABLES = {
     "plan-costs": plan_costs,
     "options": options,
     "throughput": throughput,
+    "latency-paths": latency_paths,
     "floor": floor,
     "serve": serve,
     "scaling": scaling,
@@ -745,7 +881,7 @@ TABLES = {
 
 
 def main(argv):
-    if len(argv) < 3 or argv[1] not in TABLES or (len(argv) > 3 and argv[1] != "scaling"):
+    if len(argv) < 3 or argv[1] not in TABLES or (len(argv) > 3 and argv[1] not in ("scaling", "latency-paths")):
         sys.stderr.write("usage: %s %s FILE|RESULTS_DIR\n" % (argv[0], "|".join(TABLES)))
         return 2
     sys.stdout.write(TABLES[argv[1]](*argv[2:]))

@@ -6,15 +6,18 @@
 #   plan-costs.csv/.md  PostgreSQL planning and execution per call, with the default
 #                       statistics and with the schema's settings
 #   options.csv/.md     psqlODBC connection options against each other (1M stock rows)
-#   latency.csv, summary.md  every function of every entry and RSVCHECK per order size
+#   latency.csv, summary.md  every function of every entry and RSVCHECK per order size, every
+#                       statement afresh; latency-cached.csv the same with the statement cache
+#                       (the harness declares its connections), latency-paths.md both medians
 #   floor.csv/.md       each call against a replay of its own statements without our code
 #                       (largest size; SQLite also the smallest), and through prepared statements;
 #                       the same with the statement cache, and the engine limit (the statements
 #                       through sqlite3 and libpq, prepared once per connection; their recording
 #                       in the work folder, engine-recording.txt, for stockloc_engine_limit)
 #   throughput.csv/.md  orders per second of `stockloc check-order --orders --jobs N`
-#                       (N = 1, 2, 4, 8 and the cores this process may use), both engines and
-#                       shapes, largest size
+#                       (N = 1, 2, 4, 8, 12 and the cores this process may use, as far as
+#                       the cores go), with the statement cache and without it, both engines
+#                       and shapes, largest size; and their ratio
 #   serve-throughput.csv/.md  the same orders through `stockloc serve` under wrk
 #                       (scripts/bench-serve.sh on these data sets): orders per second, p50
 #                       and p99 against concurrent clients; throughput.png beside the CLI's
@@ -52,6 +55,8 @@ source "$root/scripts/postgres-bin.sh"
 pg_bin=$(postgres_bin)
 # The cores this process may use (taskset narrows them), which `nproc` may not say.
 cores=$(python3 -c 'import os; print(len(os.sched_getaffinity(0)))')
+# The throughput step's counts of jobs: 1, 2, 4, 8, 12 and the cores, as far as the cores go.
+job_counts=$(printf '%s\n' 1 2 4 8 12 "$cores" | awk -v c="$cores" '$1 <= c' | sort -nu | paste -sd' ')
 
 log() { echo "bench: $(date -u +%T) $*" >&2; }
 step() { [[ " $steps " == *" $1 "* ]]; }
@@ -160,9 +165,17 @@ if step options; then
 fi
 
 if step latency; then
-    log "timing (about $seconds s per call kind and data set)"
+    log "timing (about $seconds s per call kind and data set), every statement afresh"
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --seconds "$seconds" \
         --min-calls 10 --csv "$results/latency.csv" --summary "$results/summary.md" "${datasets[@]}" || true
+    # The same calls on connections whose lifetime the harness declares, as the CLI and the
+    # service do: the statements prepared once per connection.
+    log "timing again with the statement cache"
+    "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --seconds "$seconds" \
+        --min-calls 10 --statement-cache on --csv "$results/latency-cached.csv" --summary /dev/null \
+        "${datasets[@]}" || true
+    scripts/bench-tables.py latency-paths "$results/latency.csv" "$results/latency-cached.csv" \
+        >"$results/latency-paths.md"
 fi
 
 if step floor; then
@@ -193,29 +206,34 @@ largest_connection() {
 
 if step throughput; then
     # The CLI's batch over those orders, repeated: N jobs check N times as many orders, so that
-    # every run lasts about as long where the jobs scale. The time is the whole command's.
+    # every run lasts about as long where the jobs scale. The time is the whole command's. Each
+    # count of jobs runs on both statement paths one after the other (prepared statements kept
+    # per connection, and every statement afresh), so that their ratio is of one moment.
     per_job=${STOCKLOC_BENCH_ORDERS:-400}
-    log "throughput ($per_job orders of 10 rows per job, $largest stock rows, 1 to $cores jobs)"
-    echo "engine,shape,stock_rows,jobs,orders,seconds,orders_per_s,passed" >"$results/throughput.csv"
+    log "throughput ($per_job orders of 10 rows per job, $largest stock rows, jobs $job_counts, both paths)"
+    echo "engine,shape,stock_rows,jobs,path,orders,seconds,orders_per_s,passed" >"$results/throughput.csv"
     for shape in $shapes; do
         for engine in sqlite postgresql; do
             connection=$(largest_connection $engine "$shape")
-            for jobs in $(printf '%s\n' 1 2 4 8 "$cores" | sort -nu); do
+            for jobs in $job_counts; do
                 orders=$((per_job * jobs))
                 awk -v n="$orders" '{ o[m++] = $1 } END { for (i = 0; i < n; ++i) print o[i % m] }' \
                     "$work/orders-8.txt" >"$work/orders.txt"
-                start=$(date +%s.%N)
-                "$build/stockloc" check-order --orders "$work/orders.txt" --jobs "$jobs" \
-                    --connect "$connection" >"$work/throughput.out" 2>&1 || true
-                end=$(date +%s.%N)
-                # Orders that answered 00000: all of them, or the figure is not the batch's.
-                passed=$(awk '$1 == "00000" && NF >= 3 && $2 ~ /^[0-9]+$/ { print $2 }' "$work/throughput.out")
-                [[ ${passed:-0} == "$orders" ]] ||
-                    log "throughput: $engine, $shape, $jobs jobs: ${passed:-0} of $orders orders answered 00000"
-                awk -v e="$engine" -v s="$shape" -v r="$largest" -v j="$jobs" -v n="$orders" \
-                    -v a="$start" -v b="$end" -v p="${passed:-0}" \
-                    'BEGIN { printf "%s,%s,%s,%s,%s,%.2f,%.1f,%s\n", e, s, r, j, n, b - a, n / (b - a), p }' \
-                    >>"$results/throughput.csv"
+                for path in cached fresh; do
+                    [[ $path == cached ]] && cache=on || cache=off
+                    start=$(date +%s.%N)
+                    "$build/stockloc" check-order --orders "$work/orders.txt" --jobs "$jobs" \
+                        --statement-cache "$cache" --connect "$connection" >"$work/throughput.out" 2>&1 || true
+                    end=$(date +%s.%N)
+                    # Orders that answered 00000: all of them, or the figure is not the batch's.
+                    passed=$(awk '$1 == "00000" && NF >= 3 && $2 ~ /^[0-9]+$/ { print $2 }' "$work/throughput.out")
+                    [[ ${passed:-0} == "$orders" ]] ||
+                        log "throughput: $engine, $shape, $jobs jobs, $path: ${passed:-0} of $orders orders answered 00000"
+                    awk -v e="$engine" -v s="$shape" -v r="$largest" -v j="$jobs" -v w="$path" -v n="$orders" \
+                        -v a="$start" -v b="$end" -v p="${passed:-0}" \
+                        'BEGIN { printf "%s,%s,%s,%s,%s,%s,%.2f,%.1f,%s\n", e, s, r, j, w, n, b - a, n / (b - a), p }' \
+                        >>"$results/throughput.csv"
+                done
             done
         done
     done
@@ -224,7 +242,8 @@ fi
 
 if step serve; then
     # The same orders through the service, on the same data sets (scripts/bench-serve.sh with
-    # a pool of 16 connections; the PostgreSQL restart is its own run's, not this one's).
+    # a pool of 16 connections, the statement cache on as `serve` has it by default; the
+    # PostgreSQL restart is its own run's, not this one's).
     log "stockloc serve under wrk ($largest stock rows)"
     echo "engine,shape,stock_rows,clients,requests_per_s,p50_ms,p99_ms,errors,mismatches,answers" \
         >"$results/serve-throughput.csv"
@@ -295,7 +314,7 @@ gnuplot -e "results='$results'; data='$plot_data'" bench/plot.gp
 
 # Throughput beside latency: the median of one 10-row order's call at the largest size.
 for x in jobs clients; do
-    [[ $x == jobs ]] && list="1 2 4 8 $cores" || list=${STOCKLOC_BENCH_CLIENTS:-"1 8 64 256"}
+    [[ $x == jobs ]] && list=$job_counts || list=${STOCKLOC_BENCH_CLIENTS:-"1 8 64 256"}
     awk -F, -v r="$largest" -v list="$list" 'NR == 1 { for (i = 1; i <= NF; ++i) c[$i] = i }
         NR > 1 && $2 == r && $3 == "RSVCHECK" && $4 == "\"10\"" {
             n = split(list, xs, " ")

@@ -5,6 +5,7 @@
 //                  [--csv FILE] [--summary FILE] [--only NAMES] [--session SQL ...]
 //                  [--plan-costs FILE [--plan-label shipped] [--plan-seconds 0.3] [--plan-only]]
 //                  [--floor FILE [--floor-seconds 0.5] [--engine-recording FILE]]
+//                  [--statement-cache on|off]
 //                  --dataset ROWS[/SHAPE][@VARIANT]=CONNECTION [--dataset ...]   (SHAPE:
 //                  uniform, the default, or skewed, as stockloc_generate made the data set;
 //                  VARIANT names a connection's settings, to compare settings on one data set)
@@ -19,6 +20,10 @@
 // its statements as the cache sends them) goes to FILE; the timing runs after it unless
 // --plan-only. --engine-recording writes the statements of the calls the floor recorded, for
 // stockloc_engine_limit (bench/engine_limit/), which runs them through the engine's own API.
+//
+// --statement-cache on declares the lifetime of each data set's connection
+// (stockloc_statement_cache.h), as the CLI and the service do by default: the calls keep their
+// statements prepared between calls. Off (the default) times every statement afresh.
 //
 // --only takes call kinds by name, comma-separated ("RSVCHECK 100,STKAVAIL 3"; "LOCOCCUP*"
 // every kind that begins so). --session statements run on every connection once it is open.
@@ -81,6 +86,7 @@ struct Options {
   std::string floor, engine_recording;
   double floor_seconds = 0.5;
   bool callgrind = false;
+  bool statement_cache = false;
   std::size_t callgrind_calls = 20;
   struct DatasetOption {
     std::uint64_t rows;
@@ -91,12 +97,29 @@ struct Options {
   std::vector<DatasetOption> datasets;
 };
 
+// A connection's statement cache, begun and ended as a host does it (ended before the
+// connection closes: a member declared after the connection).
+class DeclaredCache {
+ public:
+  explicit DeclaredCache(SQLHDBC dbc) : dbc_(dbc) {
+    if (stockloc_statement_cache_begin(dbc_) != 0)
+      throw std::runtime_error("the statement cache did not begin");
+  }
+  DeclaredCache(const DeclaredCache&) = delete;
+  DeclaredCache& operator=(const DeclaredCache&) = delete;
+  ~DeclaredCache() { stockloc_statement_cache_end(dbc_); }
+
+ private:
+  SQLHDBC dbc_;
+};
+
 struct DatasetRun {
   std::uint64_t rows;
   std::string connection_string;
   Shape shape;
   std::string label;  // the shape, and the variant after " @"
   std::unique_ptr<Connection> connection;
+  std::unique_ptr<DeclaredCache> cache;  // with --statement-cache on
   std::unique_ptr<Dataset> data;
   std::vector<Case> cases;
   std::vector<std::vector<CallSample>> samples;  // per case
@@ -145,7 +168,12 @@ Options parse(int argc, char** argv) {
       o.floor_seconds = std::stod(next());
     else if (a == "--engine-recording")
       o.engine_recording = next();
-    else if (a == "--callgrind")
+    else if (a == "--statement-cache") {
+      const std::string value = next();
+      if (value != "on" && value != "off")
+        throw std::invalid_argument("--statement-cache: on or off, not " + value);
+      o.statement_cache = value == "on";
+    } else if (a == "--callgrind")
       o.callgrind = true;
     else if (a == "--calls")
       o.callgrind_calls = std::stoul(next());
@@ -201,25 +229,27 @@ CallSample timed_call(const Case& c, std::size_t n, std::string& code) {
   return {wall,
           timer.inside_ns(),
           counted.total_calls(),
-          counted.calls(OdbcFunction::exec_direct),
+          counted.calls(OdbcFunction::exec_direct) + counted.calls(OdbcFunction::execute),
           timer.program_ns(),
           timer.program_calls()};
 }
 
 // The components must reach the driver through this executable's functions, or nothing
-// that the harness reports would be true.
+// that the harness reports would be true: one statement executed, afresh or prepared.
 void check_forwarding(DatasetRun& run) {
   for (const Case& c : run.cases) {
     if (c.entry != "STKAVAIL" || c.function != "3") continue;
     reset_odbc_counts();
     std::string code = c.run(0);
     const interposer::CallCounter& t = odbc_counter();
-    if (t.calls(OdbcFunction::exec_direct) != 1 || t.calls(OdbcFunction::alloc_stmt) != 1 ||
-        t.calls(OdbcFunction::free_stmt) != 1) {
+    const std::size_t executed =
+        t.calls(OdbcFunction::exec_direct) + t.calls(OdbcFunction::execute);
+    const bool fresh =
+        t.calls(OdbcFunction::alloc_stmt) == 1 && t.calls(OdbcFunction::free_stmt) == 1;
+    if (executed != 1 || (!run.cache && !fresh)) {
       throw std::runtime_error(
-          "the components do not call the harness's ODBC functions (STKAVAIL 3 made " +
-          std::to_string(t.calls(OdbcFunction::exec_direct)) +
-          " SQLExecDirect calls through them)");
+          "the components do not call the harness's ODBC functions (STKAVAIL 3 executed " +
+          std::to_string(executed) + " statements through them)");
     }
     if (code == "09999")
       throw std::runtime_error("STKAVAIL 3 answered 09999: the data set is not usable");
@@ -284,21 +314,6 @@ void measure_plan_costs(const Options& o, std::vector<DatasetRun>& runs) {
   std::ofstream out(o.plan_costs, std::ios::app);
   write_plan_csv(out, costs, header);
 }
-
-// A connection's statement cache, begun and ended as a host does it.
-class DeclaredCache {
- public:
-  explicit DeclaredCache(SQLHDBC dbc) : dbc_(dbc) {
-    if (stockloc_statement_cache_begin(dbc_) != 0)
-      throw std::runtime_error("the statement cache did not begin");
-  }
-  DeclaredCache(const DeclaredCache&) = delete;
-  DeclaredCache& operator=(const DeclaredCache&) = delete;
-  ~DeclaredCache() { stockloc_statement_cache_end(dbc_); }
-
- private:
-  SQLHDBC dbc_;
-};
 
 // The real calls against replays of their statements on every data set, on both paths,
 // written to the file; their statements to the engine recording.
@@ -403,6 +418,7 @@ int run(int argc, char** argv) {
     r.label = std::string(shape_name(d.shape)) + (d.variant.empty() ? "" : " @" + d.variant);
     r.connection = std::make_unique<Connection>(d.connection);
     for (const std::string& sql : o.session) db::execute(r.connection->dbc(), sql);
+    if (o.statement_cache) r.cache = std::make_unique<DeclaredCache>(r.connection->dbc());
     r.data = std::make_unique<Dataset>(o.seed, d.rows, d.shape);
     r.cases = make_cases(*r.data, r.connection->env_handle(), r.connection->conn_handle(), entries);
     r.samples.resize(r.cases.size());

@@ -188,17 +188,25 @@ def path_of(r):
     return r.get("path") or "cached"
 
 
+def median(values):
+    v = sorted(values)
+    n = len(v)
+    return 0 if n == 0 else (v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2)
+
+
 class Throughput:
-    """Orders per second of a throughput CSV by (engine, shape, path, jobs), with the jobs in
-    the file's order."""
+    """Orders per second of a throughput CSV by (engine, shape, path, jobs), the median of its
+    runs, with the jobs in the file's order."""
 
     def __init__(self, path):
         self.data = rows(path) if os.path.exists(path) else []
         self.jobs = first_seen(r["jobs"] for r in self.data)
-        self.rate = {
-            (r["engine"], r["shape"], path_of(r), r["jobs"]): number(r["orders_per_s"])
-            for r in self.data
-        }
+        runs = {}
+        for r in self.data:
+            key = (r["engine"], r["shape"], path_of(r), r["jobs"])
+            runs.setdefault(key, []).append(number(r["orders_per_s"]))
+        self.runs = max((len(v) for v in runs.values()), default=0)
+        self.rate = {k: median(v) for k, v in runs.items()}
 
     def __call__(self, engine, shape, path, jobs):
         return self.rate.get((engine, shape, path, str(jobs)), 0)
@@ -232,9 +240,10 @@ def throughput(path):
             )
     head = "".join(" %s jobs |" % j for j in jobs) + "\n|---|" + "---:|" * len(jobs) + "\n"
     out = [
-        "%s orders of 10 rows per job (N jobs: %s N orders), %s stock rows: orders per second "
-        "(and against one job); cached: the statement cache on (`--statement-cache on`, the "
-        "default), fresh: off\n\n| engine, data, path |" % (per_job, per_job, last["stock_rows"]),
+        "%s orders of 10 rows per job (N jobs: %s N orders), %s stock rows: orders per second, "
+        "the median of %d runs (and against one job); cached: the statement cache on "
+        "(`--statement-cache on`, the default), fresh: off\n\n| engine, data, path |"
+        % (per_job, per_job, last["stock_rows"], t.runs),
         head,
     ]
     for engine, shape in keys:
@@ -246,7 +255,7 @@ def throughput(path):
                 line += " %.0f (%.1fx) |" % (r, r / one if one > 0 else 0)
             out.append(line + "\n")
     if len(paths) == 2:
-        out.append("\nCached over fresh orders per second, each pair run one after the other\n\n")
+        out.append("\nCached over fresh orders per second (the medians; each pair ran one after the other)\n\n")
         out.append("| engine, data |" + head)
         for engine, shape in keys:
             out.append(
@@ -671,8 +680,7 @@ def statement_cache_targets(directory):
                 "| SQLite with the cache: orders/s at 12 jobs at least 8x one job | sqlite, %s | "
                 "%.0f at %d jobs / %.0f at 1: %.1fx | %s |\n" % (shape, at, most, one, r, result)
             )
-    floors = rows(os.path.join(directory, "floor.csv"))
-    fresh = [r for r in floors if r.get("path", "fresh") == "fresh"]
+    fresh = rows(os.path.join(directory, "floor.csv"))  # "ratio": the fresh path's
     largest = {}
     for r in fresh:
         largest[r["engine"]] = max(largest.get(r["engine"], 0), number(r["stock_rows"]))
@@ -765,14 +773,20 @@ def overview(directory):
     def joined(name, key, value, fmt):
         """The values of `value` per engine and shape, " / "-joined in the file's order, and
         the list of `key` values (jobs, clients) first seen."""
-        data = [r for r in read(name) if path_of(r) == "cached"]
+        data = read(name)
         per = {}
         for r in data:
             per.setdefault(r["engine"] + "|" + r["shape"], []).append(fmt % number(r[value]))
         keys = " / ".join(first_seen(r[key] for r in data))
         return {k: " / ".join(v) for k, v in per.items()}, keys
 
-    jobs_rate, jobs = joined("throughput.csv", "jobs", "orders_per_s", "%.0f")
+    t = Throughput(os.path.join(directory, "throughput.csv"))
+    jobs = " / ".join(t.jobs)
+    jobs_rate = {
+        e + "|" + s: " / ".join("%.0f" % t(e, s, "cached", j) for j in t.jobs)
+        for e in ENGINES
+        for s in SHAPES
+    }
     serve_rate, clients = joined("serve-throughput.csv", "clients", "requests_per_s", "%.0f")
     small, large = label(ends.smallest), label(ends.largest)
     out = ["| what | SQLite | PostgreSQL |\n", "|---|---|---|\n"]

@@ -17,7 +17,8 @@
 #   throughput.csv/.md  orders per second of `stockloc check-order --orders --jobs N`
 #                       (N = 1, 2, 4, 8, 12 and the cores this process may use, as far as
 #                       the cores go), with the statement cache and without it, both engines
-#                       and shapes, largest size; and their ratio
+#                       and shapes, largest size, each pair STOCKLOC_BENCH_REPEATS times (3);
+#                       the medians and their ratio
 #   serve-throughput.csv/.md  the same orders through `stockloc serve` under wrk
 #                       (scripts/bench-serve.sh on these data sets): orders per second, p50
 #                       and p99 against concurrent clients; throughput.png beside the CLI's
@@ -34,7 +35,7 @@
 # STOCKLOC_BENCH_WORK (/tmp/stockloc-bench: data and server), STOCKLOC_BENCH_RESULTS
 # (bench/results), STOCKLOC_BENCH_STEPS ("plans options latency floor throughput serve
 # callgrind": the steps to run), STOCKLOC_BENCH_ORDERS (orders per job of a throughput run,
-# 400: N jobs check 400 N orders), STOCKLOC_BENCH_SERVE_SECONDS (seconds per wrk run, 5),
+# 400: N jobs check 400 N orders), STOCKLOC_BENCH_REPEATS (runs of each throughput pair, 3), STOCKLOC_BENCH_SERVE_SECONDS (seconds per wrk run, 5),
 # STOCKLOC_BENCH_REUSE (1: keep the data sets a previous run of the same settings left in the
 # work folder), STOCKLOC_BENCH_BEFORE (a latency.csv whose 10k->1M ratios scaling.md shows
 # beside this run's; default: the one the results folder held before this run).
@@ -81,9 +82,10 @@ fi
 export STOCKLOC_PG_SERVER_OPTIONS="-c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.track=none"
 pg=$(scripts/pg-server.sh start "$work/pg" "$port")
 trap 'scripts/pg-server.sh stop "$work/pg"' EXIT
+pg_host_prepares=${pg/;UseServerSidePrepare=0/}
 psql=("$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h /tmp -p "$port" -U postgres -d postgres)
 
-datasets=() pg_datasets=() largest_pg=() smallest=()
+datasets=() cached_datasets=() pg_datasets=() largest_pg=() smallest=()
 largest=$(echo "$scales" | tr ' ' '\n' | sort -n | tail -n 1)
 for shape in $shapes; do
     for rows in $scales; do
@@ -106,6 +108,8 @@ for shape in $shapes; do
             touch "$sqlite_file.done"
         fi
         datasets+=(--dataset "$rows/$shape=Driver=SQLite3;Database=$sqlite_file" --dataset "$rows/$shape=$pg_rows")
+        cached_datasets+=(--dataset "$rows/$shape=Driver=SQLite3;Database=$sqlite_file"
+            --dataset "$rows/$shape=${pg_rows/;UseServerSidePrepare=0/}")
         pg_datasets+=(--dataset "$rows/$shape=$pg_rows")
         [[ $rows != "$largest" ]] || largest_pg+=("$shape=$pg_rows")
         [[ $rows != "$largest" ]] || largest_datasets+=(--dataset "$rows/$shape=Driver=SQLite3;Database=$sqlite_file" --dataset "$rows/$shape=$pg_rows")
@@ -169,11 +173,11 @@ if step latency; then
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --seconds "$seconds" \
         --min-calls 10 --csv "$results/latency.csv" --summary "$results/summary.md" "${datasets[@]}" || true
     # The same calls on connections whose lifetime the harness declares, as the CLI and the
-    # service do: the statements prepared once per connection.
+    # service do: the statements prepared once per connection (on PostgreSQL on the server).
     log "timing again with the statement cache"
     "$build/bench/stockloc_bench" --suite-root "$build" --seed "$seed" --seconds "$seconds" \
         --min-calls 10 --statement-cache on --csv "$results/latency-cached.csv" --summary /dev/null \
-        "${datasets[@]}" || true
+        "${cached_datasets[@]}" || true
     scripts/bench-tables.py latency-paths "$results/latency.csv" "$results/latency-cached.csv" \
         >"$results/latency-paths.md"
 fi
@@ -196,11 +200,13 @@ fi
 # The benchmark's eight orders of 10 rows over 10 locations (each passes every check, so all
 # three phases run) and a connection string per engine and shape at the largest size.
 for ((i = 0; i < 8; ++i)); do echo $((9000000100 + i)); done >"$work/orders-8.txt"
+# The PostgreSQL string without its UseServerSidePrepare: the host sets it per statement path
+# (1 with the statement cache, 0 without), as it does for a string that does not set it.
 largest_connection() {
     if [[ $1 == sqlite ]]; then
         echo "Driver=SQLite3;Database=$work/stock-$2-$largest-$seed.sqlite"
     else
-        echo "${pg/Database=stockloc/Database=bench_${2}_${largest}_$seed}"
+        echo "${pg_host_prepares/Database=stockloc/Database=bench_${2}_${largest}_$seed}"
     fi
 }
 
@@ -208,10 +214,12 @@ if step throughput; then
     # The CLI's batch over those orders, repeated: N jobs check N times as many orders, so that
     # every run lasts about as long where the jobs scale. The time is the whole command's. Each
     # count of jobs runs on both statement paths one after the other (prepared statements kept
-    # per connection, and every statement afresh), so that their ratio is of one moment.
+    # per connection, and every statement afresh), so that their ratio is of one moment, and
+    # the pair again STOCKLOC_BENCH_REPEATS times (the tables take the median of the runs).
     per_job=${STOCKLOC_BENCH_ORDERS:-400}
+    repeats=${STOCKLOC_BENCH_REPEATS:-3}
     log "throughput ($per_job orders of 10 rows per job, $largest stock rows, jobs $job_counts, both paths)"
-    echo "engine,shape,stock_rows,jobs,path,orders,seconds,orders_per_s,passed" >"$results/throughput.csv"
+    echo "engine,shape,stock_rows,jobs,path,run,orders,seconds,orders_per_s,passed" >"$results/throughput.csv"
     for shape in $shapes; do
         for engine in sqlite postgresql; do
             connection=$(largest_connection $engine "$shape")
@@ -219,7 +227,8 @@ if step throughput; then
                 orders=$((per_job * jobs))
                 awk -v n="$orders" '{ o[m++] = $1 } END { for (i = 0; i < n; ++i) print o[i % m] }' \
                     "$work/orders-8.txt" >"$work/orders.txt"
-                for path in cached fresh; do
+                for run_path in $(for ((run = 1; run <= repeats; ++run)); do echo "$run:cached $run:fresh"; done); do
+                    run=${run_path%%:*} path=${run_path#*:}
                     [[ $path == cached ]] && cache=on || cache=off
                     start=$(date +%s.%N)
                     "$build/stockloc" check-order --orders "$work/orders.txt" --jobs "$jobs" \
@@ -229,9 +238,9 @@ if step throughput; then
                     passed=$(awk '$1 == "00000" && NF >= 3 && $2 ~ /^[0-9]+$/ { print $2 }' "$work/throughput.out")
                     [[ ${passed:-0} == "$orders" ]] ||
                         log "throughput: $engine, $shape, $jobs jobs, $path: ${passed:-0} of $orders orders answered 00000"
-                    awk -v e="$engine" -v s="$shape" -v r="$largest" -v j="$jobs" -v w="$path" -v n="$orders" \
-                        -v a="$start" -v b="$end" -v p="${passed:-0}" \
-                        'BEGIN { printf "%s,%s,%s,%s,%s,%s,%.2f,%.1f,%s\n", e, s, r, j, w, n, b - a, n / (b - a), p }' \
+                    awk -v e="$engine" -v s="$shape" -v r="$largest" -v j="$jobs" -v w="$path" -v k="$run" \
+                        -v n="$orders" -v a="$start" -v b="$end" -v p="${passed:-0}" \
+                        'BEGIN { printf "%s,%s,%s,%s,%s,%s,%s,%.2f,%.1f,%s\n", e, s, r, j, w, k, n, b - a, n / (b - a), p }' \
                         >>"$results/throughput.csv"
                 done
             done

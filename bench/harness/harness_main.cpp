@@ -416,7 +416,10 @@ int run(int argc, char** argv) {
     r.connection_string = d.connection;
     r.shape = d.shape;
     r.label = std::string(shape_name(d.shape)) + (d.variant.empty() ? "" : " @" + d.variant);
-    r.connection = std::make_unique<Connection>(d.connection);
+    // The driver's defaults as the hosts set them for the path (psqlODBC's server-side prepare
+    // with the cache), where the string does not set them itself.
+    r.connection =
+        std::make_unique<Connection>(db::with_driver_defaults(d.connection, o.statement_cache));
     for (const std::string& sql : o.session) db::execute(r.connection->dbc(), sql);
     if (o.statement_cache) r.cache = std::make_unique<DeclaredCache>(r.connection->dbc());
     r.data = std::make_unique<Dataset>(o.seed, d.rows, d.shape);

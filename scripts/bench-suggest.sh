@@ -4,10 +4,11 @@
 # SQLite and on PostgreSQL. The candidates are the 1,000 locations L0012000 to L0012999
 # (--location-filter 'L0012%'); the draft is 4 rows of items stocked there, at locations of
 # that range that take reservations; the row moved is the first. Each engine's command runs
-# RUNS times; the times, the candidates tried and the locations found go to standard output
-# as one line each, "engine seconds tried found".
+# RUNS times for each of JOBS (the command's --jobs; "default": without the option); the
+# times, the candidates tried and the locations found go to standard output as one line each,
+# "engine jobs seconds tried found".
 #
-#   scripts/bench-suggest.sh WORK_DIR PG_CONNECTION_STRING [RUNS]
+#   scripts/bench-suggest.sh WORK_DIR PG_CONNECTION_STRING [RUNS [JOBS...]]   (JOBS: 1 default)
 #
 # WORK_DIR holds the SQLite file and the draft (made when missing); the PostgreSQL database of
 # the connection string must be empty on the first run (the generator fills it) or hold the
@@ -17,15 +18,18 @@ cd "$(dirname "$0")/.."
 work=$1
 pg=$2
 runs=${3:-3}
+jobs=("${@:4}")
+[[ ${#jobs[@]} -gt 0 ]] || jobs=(1 default)
 mkdir -p "$work"
 sqlite="Driver=SQLite3;Database=$work/suggest-1m.sqlite"
-scripts/build.sh stockloc stockloc_generate >/dev/null
+scripts/build.sh stockloc stockloc_generate RSVCHECK STKAVAIL LOCOCCUP SQLNOTE NUMPARSE AUXPROGA \
+    AUXPROGB AUXPROGC >/dev/null
 if [[ ! -s $work/suggest-1m.sqlite ]]; then
     build/bench/stockloc_generate --connection "$sqlite" --stock-rows 1000000 >&2
 fi
-# A database without the tables answers "09999" (a failed read).
-if build/stockloc occupancy 1 --location L0000000 --json --connect "$pg" 2>/dev/null |
-    grep -q '"return_code":"09999"'; then
+# A database without the tables answers "09999" (a failed read, exit status 4).
+probe=$(build/stockloc occupancy 1 --location L0000000 --json --connect "$pg" 2>/dev/null || true)
+if [[ $probe == *'"return_code":"09999"'* ]]; then
     build/bench/stockloc_generate --connection "$pg" --stock-rows 1000000 >&2
 fi
 # The draft: 4 items stocked at a location of the range that counts for available stock (kind
@@ -53,14 +57,18 @@ first=$(head -n 1 "$work/suggest-draft.csv" | cut -d, -f1,2)
 for engine in sqlite postgresql; do
     connect=$sqlite
     [[ $engine == postgresql ]] && connect=$pg
-    for ((run = 1; run <= runs; run++)); do
-        start=$(date +%s.%N)
-        answer=$(build/stockloc check-order --rows "$work/suggest-draft.csv" --connect "$connect" \
-            --location-filter 'L0012%' --suggest-for "$first" --json || true)
-        end=$(date +%s.%N)
-        python3 -c 'import json, sys
+    for j in "${jobs[@]}"; do
+        option=()
+        [[ $j == default ]] || option=(--jobs "$j")
+        for ((run = 1; run <= runs; run++)); do
+            start=$(date +%s.%N)
+            answer=$(build/stockloc check-order --rows "$work/suggest-draft.csv" --connect "$connect" \
+                --location-filter 'L0012%' --suggest-for "$first" "${option[@]}" --json || true)
+            end=$(date +%s.%N)
+            python3 -c 'import json, sys
 s = json.loads(sys.argv[1])["suggestions"]
-print(sys.argv[2], "%.2f" % (float(sys.argv[4]) - float(sys.argv[3])), s["tried"], len(s["locations"]))' \
-            "$answer" "$engine" "$start" "$end"
+print(sys.argv[2], sys.argv[3], "%.2f" % (float(sys.argv[5]) - float(sys.argv[4])), s["tried"], len(s["locations"]))' \
+                "$answer" "$engine" "$j" "$start" "$end"
+        done
     done
 done

@@ -165,8 +165,8 @@ struct Search {
   std::exception_ptr failure;
 };
 
-// Tries candidates of `search` on `connection`, whose session's table holds the draft: the
-// row of `id` moved to each in turn, RSVCHECK called with the row there.
+// Tries candidates of `search` on `connection`, whose session's table holds the draft: `row`
+// moved to each in turn in that table, RSVCHECK called with the row there.
 void try_candidates(Session& session, Connection& connection, const FieldRecord& record,
                     const DraftRow& row, Search& search) {
   const std::string table = db::session_table_name(*connection.engine(), kReservationTable);

@@ -1,9 +1,11 @@
 #include "host/session/read_after.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <limits>
 #include <map>
-#include <regex>
 #include <thread>
 
 #include "db/error.h"
@@ -13,15 +15,46 @@ namespace stockloc::host {
 
 namespace {
 
-bool lsn_form(std::string_view token) {
-  static const std::regex lsn("[0-9A-Fa-f]{1,8}/[0-9A-Fa-f]{1,8}");
-  return std::regex_match(token.begin(), token.end(), lsn);
+// Whether `text` is 1 to `most` characters that each satisfy `allowed`.
+template <class Allowed>
+bool run_of(std::string_view text, std::size_t most, Allowed allowed) {
+  return !text.empty() && text.size() <= most && std::all_of(text.begin(), text.end(), allowed);
 }
 
+bool hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool decimal_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "3/2A000148": 1 to 8 hexadecimal digits, a slash, 1 to 8 hexadecimal digits.
+bool lsn_form(std::string_view token) {
+  const std::size_t slash = token.find('/');
+  return slash != std::string_view::npos && run_of(token.substr(0, slash), 8, hex_digit) &&
+         run_of(token.substr(slash + 1), 8, hex_digit);
+}
+
+// Whether `text` is a decimal number of at most `most` (digits only, at least one).
+bool number_up_to(std::string_view text, unsigned long long most) {
+  if (!run_of(text, 20, decimal_digit)) return false;
+  unsigned long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() && value <= most;
+}
+
+// "0-1-42,1-2-7": GTIDs separated by commas, each a domain and a server (32 bits) and a
+// sequence number (64 bits).
 bool gtid_form(std::string_view token) {
-  static const std::regex gtids(
-      "[0-9]{1,10}-[0-9]{1,10}-[0-9]{1,20}(,[0-9]{1,10}-[0-9]{1,10}-[0-9]{1,20})*");
-  return std::regex_match(token.begin(), token.end(), gtids);
+  constexpr unsigned long long k32 = 4294967295ULL;
+  for (;;) {
+    const std::size_t comma = token.find(',');
+    const std::string_view gtid = token.substr(0, comma);
+    const std::size_t first = gtid.find('-');
+    const std::size_t second = first == std::string_view::npos ? first : gtid.find('-', first + 1);
+    if (second == std::string_view::npos || !number_up_to(gtid.substr(0, first), k32) ||
+        !number_up_to(gtid.substr(first + 1, second - first - 1), k32) ||
+        !number_up_to(gtid.substr(second + 1), std::numeric_limits<unsigned long long>::max()))
+      return false;
+    if (comma == std::string_view::npos) return true;
+    token.remove_prefix(comma + 1);
+  }
 }
 
 // Whether the first column of the first row is true as the drivers give it ("1", "t").

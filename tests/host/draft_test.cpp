@@ -346,6 +346,19 @@ TEST_P(DraftTest, SuggestionsAreExactlyTheLocationsThatAnswer00000) {
   EXPECT_EQ(for_b["row"]["item"], "PECA-B");
   for (const Json& location : for_b["locations"])
     EXPECT_EQ(location["location"].get<std::string>().substr(0, 2), "R0");
+  // Within "%1%" (which still counts the stock at EXP-01): fewer candidates, and locations
+  // found, each within the filter.
+  const RunResult within = draft({"1", "--suggest", "100", "--location-filter", "%1%"}, rows);
+  const Json within_report = parse_json(within.out);
+  const Json& filtered = within_report["suggestions"];
+  EXPECT_EQ(within_report["return_code"], "01494") << within.out;
+  EXPECT_LT(filtered["candidates"], suggestions["candidates"]);
+  EXPECT_FALSE(filtered["locations"].empty()) << within.out;
+  for (const Json& location : filtered["locations"]) {
+    const std::string code = location["location"];
+    EXPECT_NE(code.find('1'), std::string::npos) << code;
+    EXPECT_TRUE(answering.contains(code)) << code;
+  }
 }
 
 TEST_P(DraftTest, SuggestionsAreTheSameOnOneConnectionAsOnSeveral) {

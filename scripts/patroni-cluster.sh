@@ -290,10 +290,22 @@ kill_member() {
     done
 }
 
+# Stops the process in PIDFILE and waits (30 s at most) until it has gone, so that a start
+# right after it finds its ports free.
+stop_daemon() { # PIDFILE
+    local pid
+    pid=$(pid_of "$1")
+    pid_alive "$pid" || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 300); do
+        pid_alive "$pid" || return 0
+        sleep 0.1
+    done
+}
+
 stop_cluster() {
     local n pid
-    pid=$(pid_of "$dir/haproxy.pid")
-    if pid_alive "$pid"; then kill -TERM "$pid" 2>/dev/null || true; fi
+    stop_daemon "$dir/haproxy.pid"
     for n in "${members[@]}"; do
         pid=$(pid_of "$(member_dir "$n")/patroni.pid")
         if pid_alive "$pid"; then kill -TERM "$pid" 2>/dev/null || true; fi
@@ -307,8 +319,7 @@ stop_cluster() {
         pid=$(postmaster_pid "$n")
         if pid_alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
     done
-    pid=$(pid_of "$dir/etcd.pid")
-    if pid_alive "$pid"; then kill -TERM "$pid" 2>/dev/null || true; fi
+    stop_daemon "$dir/etcd.pid"
 }
 
 case $command in

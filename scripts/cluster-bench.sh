@@ -271,8 +271,7 @@ patroni_loss() {
 }
 # Kills member N, its client sessions on the data set's database counted first.
 patroni_kill() {
-    patroni_psql "$1" "SELECT count(*) FROM pg_stat_activity
-        WHERE datname = 'stockloc' AND backend_type = 'client backend'" >"$work/killed-sessions"
+    scripts/patroni-cluster.sh sessions "$work/patroni" "$1" >"$work/killed-sessions"
     scripts/patroni-cluster.sh kill "$work/patroni" "$1"
 }
 echo

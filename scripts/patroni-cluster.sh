@@ -19,6 +19,8 @@
 #                                             postmaster): a node lost
 #   scripts/patroni-cluster.sh leader DIR     the number of the member that leads
 #   scripts/patroni-cluster.sh switchover DIR N   make member N the leader
+#   scripts/patroni-cluster.sh sessions DIR N the client sessions on member N's database
+#                                             stockloc (nothing when N does not answer)
 #   scripts/patroni-cluster.sh stop DIR       stop HAProxy, the members and etcd
 #   scripts/patroni-cluster.sh status DIR     Patroni's list of members; exit 0 when one leads
 #                                             and the two others stream from it
@@ -36,7 +38,7 @@
 # about 12 s). The members trust local connections (test servers only). Run as root; etcd,
 # Patroni, PostgreSQL and HAProxy run as the user postgres, never through systemd.
 server_name=patroni-cluster
-server_usage="start DIR | kill DIR N | leader DIR | switchover DIR N | stop DIR | status DIR"
+server_usage="start DIR | kill DIR N | leader DIR | switchover DIR N | sessions DIR N | stop DIR | status DIR"
 server_user=postgres
 # shellcheck source=scripts/server-common.sh
 source "$(dirname "$0")/server-common.sh"
@@ -340,6 +342,11 @@ switchover)
     log "switching over from member $(leader) to member $3"
     as_server patronictl -c "$(member_dir 1)/patroni.yml" switchover --leader "pg$(leader)" \
         --candidate "pg$3" --force >/dev/null
+    ;;
+sessions)
+    [[ $# -eq 3 ]] || usage
+    psql_at "$(address "$3")" "$(recorded pg)" "SELECT count(*) FROM pg_stat_activity
+        WHERE datname = 'stockloc' AND backend_type = 'client backend'"
     ;;
 stop)
     [[ $# -eq 2 ]] || usage

@@ -242,11 +242,7 @@ expect_all pg-pool "$work/pg.ref"
 
 # 6-10. Patroni behind HAProxy, and its multi-host strings.
 # The client sessions on member N's database of the data set ("" when N does not answer).
-patroni_sessions() {
-    env PGCONNECT_TIMEOUT=2 psql -X -q -tA -h "127.0.0.$(($1 + 1))" -p "$patroni_port" -U postgres \
-        -d postgres -c "SELECT count(*) FROM pg_stat_activity
-                        WHERE datname = 'stockloc' AND backend_type = 'client backend'" 2>/dev/null || true
-}
+patroni_sessions() { "$scripts/patroni-cluster.sh" sessions "$patroni_dir" "$1"; }
 # patroni_case EVENT NAME STRING [NAME STRING...]: a batch on each STRING at the same time and,
 # once each has answered a quarter of its orders and is still running, EVENT: "kill" the
 # leader, "kill-reader" the replica with the batches' sessions, "switchover" to the next

@@ -1,7 +1,8 @@
 # Throughput beside latency (scripts/bench.sh, throughput and serve steps):
 #   gnuplot -e "results='bench/results'; data='DIR'" bench/throughput.gp
 # reads results/throughput.csv (engine,shape,stock_rows,jobs,path,run,orders,seconds,
-# orders_per_s,...; the runs of a point averaged),
+# orders_per_s,...; through scripts/bench-tables.py throughput-points, the median of each
+# point's runs; run from the repository's root),
 # results/serve-throughput.csv (engine,shape,stock_rows,clients,requests_per_s,p50_ms,p99_ms,...)
 # and DIR/per-call-jobs.csv, DIR/per-call-clients.csv (engine,shape,median_ms,x for each jobs
 # and clients figure: the median of one 10-row order's RSVCHECK call in the latency step, the
@@ -24,12 +25,13 @@ set title "check-order --orders --jobs N"
 set xlabel "jobs (connections at once)"
 set ylabel "orders per second"
 set logscale y
-plot for [i=1:words(series)] results.'/throughput.csv' \
-       using (strcol(1).",".strcol(2) eq word(series, i) && strcol(5) eq "cached" ? $4 : NaN):9 \
-       smooth unique with linespoints lw 2 lc i title word(series, i)." cached", \
-     for [i=1:words(series)] results.'/throughput.csv' \
-       using (strcol(1).",".strcol(2) eq word(series, i) && strcol(5) eq "fresh" ? $4 : NaN):9 \
-       smooth unique with linespoints dt 3 lc i title word(series, i)." fresh", \
+points = "< scripts/bench-tables.py throughput-points ".results."/throughput.csv"
+plot for [i=1:words(series)] points \
+       using (strcol(1).",".strcol(2) eq word(series, i) && strcol(3) eq "cached" ? $4 : NaN):5 \
+       with linespoints lw 2 lc i title word(series, i)." cached", \
+     for [i=1:words(series)] points \
+       using (strcol(1).",".strcol(2) eq word(series, i) && strcol(3) eq "fresh" ? $4 : NaN):5 \
+       with linespoints dt 3 lc i title word(series, i)." fresh", \
      for [i=1:words(series)] data.'/per-call-jobs.csv' \
        using (strcol(1).",".strcol(2) eq word(series, i) ? $4 : NaN):($4 * 1000 / $3) \
        with lines dt 2 lc i title word(series, i)." jobs / per-call median"

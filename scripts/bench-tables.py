@@ -7,6 +7,7 @@ Every column is read by its name in the file's header.
   scripts/bench-tables.py options options.csv         median µs per call with each set of
                                                       psqlODBC options, and against the first
   scripts/bench-tables.py throughput throughput.csv   orders per second against jobs
+  scripts/bench-tables.py throughput-points throughput.csv  the medians as CSV, for the plot
   scripts/bench-tables.py latency-paths FRESH.csv CACHED.csv  median µs per call at the
                                                       largest size on both statement paths
   scripts/bench-tables.py floor floor.csv             each call against the replay of its
@@ -290,6 +291,19 @@ def latency_paths(fresh_path, cached_path):
             f, p = fresh.hi.get(k, 0), cached.hi.get(k, 0)
             line += " %.0f / %.0f (%.2f) |" % (f, p, p / f) if f > 0 and p > 0 else " - |"
         out.append(line + "\n")
+    return "".join(out)
+
+
+def throughput_points(path):
+    """engine,shape,path,jobs,orders_per_s: the median of each point's runs, in the order of
+    the jobs (bench/throughput.gp draws them)."""
+    t = Throughput(path)
+    out = []
+    for engine, shape in first_seen((r["engine"], r["shape"]) for r in t.data):
+        for p in PATHS:
+            for j in t.jobs:
+                if (engine, shape, p, j) in t.rate:
+                    out.append("%s,%s,%s,%s,%.1f\n" % (engine, shape, p, j, t.rate[(engine, shape, p, j)]))
     return "".join(out)
 
 
@@ -883,6 +897,7 @@ TABLES = {
     "plan-costs": plan_costs,
     "options": options,
     "throughput": throughput,
+    "throughput-points": throughput_points,
     "latency-paths": latency_paths,
     "floor": floor,
     "serve": serve,

@@ -307,10 +307,10 @@ patroni_promoted() {
         fail "$1: member $promoted held none of the batch's sessions before it was promoted"
     else
         for _ in $(seq 1 100); do
-            (($(patroni_sessions "$promoted") == 0)) && break
+            [[ $(patroni_sessions "$promoted") == 0 ]] && break
             sleep 0.1
         done
-        (($(patroni_sessions "$promoted") == 0)) ||
+        [[ $(patroni_sessions "$promoted") == 0 ]] ||
             fail "$1: the batch's sessions stayed on member $promoted after it was promoted"
     fi
     write_rest

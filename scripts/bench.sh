@@ -75,7 +75,9 @@ before=${STOCKLOC_BENCH_BEFORE:-}
 if [[ -z $before && -f $results/latency.csv ]] && step latency; then
     before=$work/latency-before.csv
     cp "$results/latency.csv" "$before"
-    STOCKLOC_BENCH_BEFORE_LABEL="the run of $(sed -n 's/^date: //p' "$results/machine.txt" 2>/dev/null)"
+    # A results folder without machine.txt (a step run alone into a folder of its own) names
+    # no date.
+    STOCKLOC_BENCH_BEFORE_LABEL="the run of $(sed -n 's/^date: //p' "$results/machine.txt" 2>/dev/null || true)"
     export STOCKLOC_BENCH_BEFORE_LABEL
 fi
 # pg_stat_statements loaded, tracking nothing until a session asks (the plan costs' sessions).

@@ -21,7 +21,12 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${STOCKLOC_ASAN_BUILD:-$root/build-asan}
 
+# -O1 -g1: the optimisation the sanitizers' own documentation suggests, and line tables enough
+# for the reports' stacks; measured on 2 cores the build takes 555 s instead of over 900 s with
+# -O2 -g.
+flags="-O1 -g1 -DNDEBUG"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTOCKLOC_SANITIZE=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
     -DSTOCKLOC_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 

@@ -165,19 +165,29 @@ void replay(SQLHDBC dbc, const std::vector<interposer::RecordedStatement>& state
   }
 }
 
+namespace {
+
+// One use of a prepared statement as the recording made it: its values bound, executed, its
+// columns bound and its rows fetched as often as they were.
+void execute_recorded(SQLHSTMT h, const interposer::RecordedStatement& s, Buffers& b) {
+  bind_values(h, s, b);
+  must(SQLExecute(h), "SQLExecute");
+  std::size_t column = 0;
+  for (const interposer::CallResult& call : s.calls) {
+    if (call.function == OdbcFunction::bind_col) bind_column(h, ++column, b);
+    if (call.function == OdbcFunction::fetch) must(SQLFetch(h), "SQLFetch");
+  }
+}
+
+}  // namespace
+
 void replay_prepared(PreparedStatements& prepared,
                      const std::vector<interposer::RecordedStatement>& statements) {
   Buffers b;
   for (const interposer::RecordedStatement& s : statements) {
     if (s.text.empty()) continue;
     SQLHSTMT h = prepared.get(s);
-    bind_values(h, s, b);
-    must(SQLExecute(h), "SQLExecute");
-    std::size_t column = 0;
-    for (const interposer::CallResult& call : s.calls) {
-      if (call.function == OdbcFunction::bind_col) bind_column(h, ++column, b);
-      if (call.function == OdbcFunction::fetch) must(SQLFetch(h), "SQLFetch");
-    }
+    execute_recorded(h, s, b);
     must(SQLFreeStmt(h, SQL_CLOSE), "SQLFreeStmt");
   }
 }
@@ -188,13 +198,7 @@ void replay_cached(CachedStatements& cached,
   for (const interposer::RecordedStatement& s : statements) {
     if (s.text.empty()) continue;
     SQLHSTMT h = cached.take(s);
-    bind_values(h, s, b);
-    must(SQLExecute(h), "SQLExecute");
-    std::size_t column = 0;
-    for (const interposer::CallResult& call : s.calls) {
-      if (call.function == OdbcFunction::bind_col) bind_column(h, ++column, b);
-      if (call.function == OdbcFunction::fetch) must(SQLFetch(h), "SQLFetch");
-    }
+    execute_recorded(h, s, b);
     for (const int option : {SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS})
       must(SQLFreeStmt(h, static_cast<SQLUSMALLINT>(option)), "SQLFreeStmt");
   }

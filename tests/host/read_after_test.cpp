@@ -27,15 +27,6 @@ class ReadAfterTest : public HostTest, public ::testing::WithParamInterface<Test
   }
 };
 
-// The token of the writes so far, taken on the primary (a Galera node's reads wait without
-// one: any token of the form will do).
-std::string write_token(testsupport::TestDatabase& database) {
-  if (database.target().reader == Reader::galera_node) return "0-1-1";
-  if (database.engine() == db::Engine::mariadb)
-    return *database.query("SELECT @@GLOBAL.gtid_binlog_pos").at(0).at(0);
-  return *database.query("SELECT pg_current_wal_lsn()").at(0).at(0);
-}
-
 // A token of a write the replica never receives.
 std::string unreached_token(TestEngine target) {
   return target.engine == db::Engine::postgresql ? "FFFFFFFF/0" : "0-1-99999999999";
@@ -53,15 +44,8 @@ TEST_P(ReadAfterTest, AnOrderWrittenOnThePrimaryIsCheckedOnTheReplicaAtOnce) {
   for (int i = 0; i < 25; ++i) {
     char order[11];
     std::snprintf(order, sizeof order, "%010d", 9000 + i);
-    // Written without waiting for the replica (TestDatabase::execute would wait).
-    db::execute(database.owner_dbc(),
-                "INSERT INTO VNDAOERE (AOERE_EMPRESA, AOERE_UNIDADE, AOERE_NUMERO_OE, "
-                "AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, AOERE_QTD_RESERVA) "
-                "SELECT AOERE_EMPRESA, AOERE_UNIDADE, '" +
-                    std::string(order) +
-                    "', AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, AOERE_QTD_RESERVA "
-                    "FROM VNDAOERE WHERE AOERE_NUMERO_OE = '0000000002'");
-    const RunResult checked = stockloc({"check-order", order, "--after", write_token(database),
+    database.copy_order("0000000002", order);
+    const RunResult checked = stockloc({"check-order", order, "--after", database.write_token(),
                                         "--timeout", "20", "--json", "--connect", replica});
     const Json report = parse_json(checked.out);
     EXPECT_EQ(report["return_code"], "00490") << "order " << order << ": " << checked.out;
@@ -91,14 +75,8 @@ TEST_P(ReadAfterTest, AReplicaThatHasNotAppliedTheWriteAnswersOnlyOnceItHas) {
     std::snprintf(order, sizeof order, "%010d", 9100 + round);
     db::Connection holder(replica);
     db::execute(holder.dbc(), "LOCK TABLES VNDAOERE READ");
-    db::execute(database.owner_dbc(),
-                "INSERT INTO VNDAOERE (AOERE_EMPRESA, AOERE_UNIDADE, AOERE_NUMERO_OE, "
-                "AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, AOERE_QTD_RESERVA) "
-                "SELECT AOERE_EMPRESA, AOERE_UNIDADE, '" +
-                    std::string(order) +
-                    "', AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, AOERE_QTD_RESERVA "
-                    "FROM VNDAOERE WHERE AOERE_NUMERO_OE = '0000000002'");
-    const std::string token = write_token(database);
+    database.copy_order("0000000002", order);
+    const std::string token = database.write_token();
 
     const Json stale =
         parse_json(stockloc({"check-order", order, "--json", "--connect", replica}).out);

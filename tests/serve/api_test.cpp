@@ -671,19 +671,8 @@ TEST_P(ServeOnReplicaTest, AfterWaitsForTheWriteOfItsToken) {
   std::string token;
   {
     HeldBack held(database);
-    db::execute(database.owner_dbc(),
-                "INSERT INTO VNDAOERE (AOERE_EMPRESA, AOERE_UNIDADE, AOERE_NUMERO_OE, "
-                "AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, AOERE_QTD_RESERVA) "
-                "SELECT AOERE_EMPRESA, AOERE_UNIDADE, '" +
-                    order +
-                    "', AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, AOERE_QTD_RESERVA "
-                    "FROM VNDAOERE WHERE AOERE_NUMERO_OE = '0000000002'");
-    token =
-        *database
-             .query(database.engine() == db::Engine::postgresql ? "SELECT pg_current_wal_lsn()"
-                                                                : "SELECT @@GLOBAL.gtid_binlog_pos")
-             .at(0)
-             .at(0);
+    database.copy_order("0000000002", order);
+    token = database.write_token();
     const Answer stale = client.post("/v1/check-order", body);
     ASSERT_EQ(stale.status, 200) << stale.body;
     EXPECT_EQ(stale.document()["return_code"], "00000") << stale.body;

@@ -294,4 +294,20 @@ void TestDatabase::execute(std::string_view sql) {
 
 db::Rows TestDatabase::query(std::string_view sql) { return db::query(owner_->dbc(), sql); }
 
+void TestDatabase::copy_order(std::string_view from, std::string_view to) {
+  const std::string columns = "AOERE_COD_ITEM, AOERE_LOTE, AOERE_LOCALIZACAO, AOERE_QTD_RESERVA";
+  db::execute(owner_->dbc(),
+              "INSERT INTO VNDAOERE (AOERE_EMPRESA, AOERE_UNIDADE, AOERE_NUMERO_OE, " + columns +
+                  ") SELECT AOERE_EMPRESA, AOERE_UNIDADE, '" + std::string(to) + "', " + columns +
+                  " FROM VNDAOERE WHERE AOERE_NUMERO_OE = '" + std::string(from) + "'");
+}
+
+std::string TestDatabase::write_token() {
+  if (target_.reader == Reader::galera_node) return "0-1-1";
+  const db::Rows position =
+      query(engine() == db::Engine::mariadb ? "SELECT @@GLOBAL.gtid_binlog_pos"
+                                            : "SELECT pg_current_wal_lsn()");
+  return *position.at(0).at(0);
+}
+
 }  // namespace stockloc::testsupport

@@ -75,6 +75,13 @@ class TestDatabase {
               const db::Rows& rows);
   void load_sample();
   void execute(std::string_view sql);
+  // Stores the reservations of order `from` again under order number `to`, as the owner,
+  // without waiting for the reader: a replica may not hold them yet.
+  void copy_order(std::string_view from, std::string_view to);
+  // The position of the owner's writes so far, as --after takes it: the WAL position on
+  // PostgreSQL, the binary log's GTIDs on MariaDB; on Galera, whose wait is a causal read
+  // whatever the token names, any GTID.
+  std::string write_token();
   // Reads as the owner.
   db::Rows query(std::string_view sql);
   // Returns once the reader has every write of the owner (at once but on a standby or another

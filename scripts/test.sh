@@ -13,7 +13,8 @@
 # mariadb-replica (the entries read through the replica, the fixtures write on its primary).
 # Ports:
 # STOCKLOC_PG_PORT
-# (25432), STOCKLOC_PG_STANDBY_PORT (25433), STOCKLOC_MARIADB_PORT (23306), and those of
+# (25432), STOCKLOC_PG_STANDBY_PORT (the one after it, 25433), STOCKLOC_MARIADB_PORT (23306),
+# and those of
 # scripts/galera-cluster.sh (25061-25063, 25571-25573, 25581-25583, 25591-25593) and
 # scripts/pg-cluster.sh (25441-25443, 25998, 25999), scripts/mariadb-replica.sh (25316,
 # 25317) and scripts/patroni-cluster.sh (25451,
@@ -41,7 +42,7 @@ scripts/check-format.sh
 work=$(mktemp -d /tmp/stockloc-test.XXXXXX)
 chmod 755 "$work"
 pg_port=${STOCKLOC_PG_PORT:-25432}
-standby_port=${STOCKLOC_PG_STANDBY_PORT:-25433}
+standby_port=${STOCKLOC_PG_STANDBY_PORT:-$((pg_port + 1))}
 mariadb_port=${STOCKLOC_MARIADB_PORT:-23306}
 # The clusters' ports lie in the thousand of the PostgreSQL port unless given, so that runs
 # given another STOCKLOC_PG_PORT keep all their servers apart from each other's.

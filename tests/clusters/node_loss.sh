@@ -54,13 +54,9 @@ patroni_dir=${4:-}
 work=$(mktemp -d /tmp/stockloc-node-loss.XXXXXX)
 trap '"$scripts/galera-cluster.sh" heal "$galera_dir"; rm -rf "$work"' EXIT
 generate=$(dirname "$stockloc")/bench/stockloc_generate
-failures=0
-
-log() { echo "node-loss: $*" >&2; }
-fail() {
-    log "FAILED: $*"
-    failures=$((failures + 1))
-}
+log_name=node-loss
+# shellcheck source=tests/clusters/batch_checks.sh
+source "$here/batch_checks.sh"
 
 mapfile -t galera < <("$scripts/galera-cluster.sh" start "$galera_dir" 2>/dev/null)
 mapfile -t pg < <("$scripts/pg-cluster.sh" start "$pg_dir" 2>/dev/null)
@@ -78,10 +74,7 @@ pg_primary_port=$(sed -n 's/.*Port=\([0-9]*\).*/\1/p' <<<"${pg[0]}")
 psql_primary=(env PGOPTIONS=--client-min-messages=warning psql -X -q -tA -v ON_ERROR_STOP=1 -h /tmp -p "$pg_primary_port" -U postgres -d stockloc)
 "${psql_primary[@]}" -c "DROP SCHEMA IF EXISTS node_loss CASCADE" -c "CREATE SCHEMA node_loss"
 "$generate" --connection "${pg[0]}" --stock-rows $((orders * 100)) 2>/dev/null
-seq 1 "$batch_lines" | awk -v n="$orders" '{ printf "%010d\n", ($1 - 1) % n + 1 }' >"$work/batch"
-
-# The answers of a batch: "ORDER CODE" per line, in input order.
-answers() { awk '$1 ~ /^[0-9]{10}$/ && $2 ~ /^[0-9]{5}$/ { print $1, $2 }' "$1"; }
+batch_list "$work/batch" "$orders" "$batch_lines"
 
 # run NAME STRING [OPTION...]: the batch in the background, 4 jobs; its output in $work/NAME.
 # A batch that hangs is stopped after two minutes (exit status 124).
@@ -126,18 +119,6 @@ finish() {
     if (($#)); then pid=${batch_pids[$1]}; fi
     status=0
     wait "$pid" || status=$?
-}
-# expect_all NAME REFERENCE: every order answered once, as in REFERENCE, exit 0 or 1.
-expect_all() {
-    if ((status > 1)); then
-        fail "$1: exit status $status"
-        tail -n 5 "$work/$1.err" >&2
-    fi
-    answers "$work/$1.out" >"$work/$1.answers"
-    if ! cmp -s "$work/$1.answers" "$2"; then
-        fail "$1: the answers differ from those of a node never lost"
-        diff "$2" "$work/$1.answers" | head -n 10 >&2 || true
-    fi
 }
 
 # The answers on connections that are never lost.
@@ -339,8 +320,4 @@ if [[ -n $patroni_dir ]]; then
     patroni_case kill-reader patroni-multihost-replica "${patroni[2]}"
 fi
 
-if ((failures)); then
-    log "$failures failed"
-    exit 1
-fi
-log "every batch that lost its node or a statement answered every order right, one stopped with the orders it did not check listed"
+conclude "every batch that lost its node or a statement answered every order right, one stopped with the orders it did not check listed"

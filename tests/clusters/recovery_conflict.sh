@@ -32,13 +32,9 @@ cleanup() {
 trap cleanup EXIT
 generate=$(dirname "$stockloc")/bench/stockloc_generate
 schema=recovery_conflict
-failures=0
-
-log() { echo "recovery-conflict: $*" >&2; }
-fail() {
-    log "FAILED: $*"
-    failures=$((failures + 1))
-}
+log_name=recovery-conflict
+# shellcheck source=tests/clusters/batch_checks.sh
+source "$here/batch_checks.sh"
 
 primary_port=$(sed -n 4p "$primary_dir/postmaster.pid")
 psql_on() { # PORT ARGUMENT...
@@ -56,15 +52,13 @@ orders=1000
 batch_lines=2000
 psql_on "$primary_port" -c "DROP SCHEMA IF EXISTS $schema CASCADE" -c "CREATE SCHEMA $schema"
 "$generate" --connection "$(string "$primary_port")" --stock-rows $((orders * 100)) 2>/dev/null
-seq 1 "$batch_lines" | awk -v n="$orders" '{ printf "%010d\n", ($1 - 1) % n + 1 }' >"$work/batch"
+batch_list "$work/batch" "$orders" "$batch_lines"
 STOCKLOC_PG_SERVER_OPTIONS="-c max_standby_streaming_delay=0 -c hot_standby_feedback=off" \
     "$scripts/pg-standby.sh" start "$primary_dir" "$work/standby" "$standby_port" >/dev/null
 [[ $(psql_on "$standby_port" -c "SELECT current_setting('max_standby_streaming_delay') || ' ' ||
       current_setting('hot_standby_feedback')") == "0 off" ]] ||
     fail "the standby holds back replay for its queries"
 
-# The answers of a batch: "ORDER CODE" per line, in input order.
-answers() { awk '$1 ~ /^[0-9]{10}$/ && $2 ~ /^[0-9]{5}$/ { print $1, $2 }' "$1"; }
 conflicts() {
     psql_on "$standby_port" -c "SELECT confl_tablespace + confl_lock + confl_snapshot +
         confl_bufferpin + confl_deadlock FROM pg_stat_database_conflicts
@@ -98,15 +92,7 @@ wait "$locker_pid" || fail "the primary could not lock the tables"
 locker_pid=
 after=$(conflicts)
 
-((status <= 1)) || {
-    fail "exit status $status"
-    tail -n 5 "$work/batch.err" >&2
-}
-answers "$work/batch.out" >"$work/batch.answers"
-if ! cmp -s "$work/batch.answers" "$work/reference"; then
-    fail "the answers on the standby differ from those on the primary"
-    diff "$work/reference" "$work/batch.answers" | head -n 10 >&2 || true
-fi
+expect_all batch "$work/reference"
 met=$((after - before))
 ((met > 0)) || fail "the standby cancelled no read for a conflict with recovery"
 log "$met conflicts with recovery on the standby; the batch's stderr names" \
@@ -114,8 +100,4 @@ log "$met conflicts with recovery on the standby; the batch's stderr names" \
     "cancelled reads and" \
     "$(grep -c 'terminating connection due to conflict with recovery' "$work/batch.err" || true)" \
     "ended sessions"
-if ((failures)); then
-    log "$failures failed"
-    exit 1
-fi
-log "every order answered once and as on the primary"
+conclude "every order answered once and as on the primary"
